@@ -24,64 +24,58 @@ constexpr int RE_MAX_CODE = 0x7FFE;
 constexpr int RE_MAX_GROUP = 127;
 
 enum re_opcode : int {
-  END = 0,            // none; link 0: the match succeeds
-  LINE_START = 1,     // none; link to the next node
-  LINE_END = 2,       // none; link to the next node
-  ANY = 3,            // none; link to the next node
-  IN_SET = 4,         // member list, NUL-terminated; link to the next node
-  NOT_IN_SET = 5,     // member list, NUL-terminated; link to the next node
-  ALT = 6,            // node: first node of this alternative; link to the next ALT, or past the choice
-  LOOP_BACK = 7,      // none; link leads BACKWARDS to the start of the loop
-  LITERAL = 8,        // string of 1+ characters, NUL-terminated; link to the next node
-  EMPTY = 9,          // none; link to the next node
-  STAR = 10,          // node: one single-character node (its link 0); link to the continuation
-  PLUS = 11,          // node: one single-character node (its link 0); link to the continuation
-  CLASS = 12,         // class index byte, or its complement for an upper-case escape; link to the next node
+  END = 0,         // none; link 0: the match succeeds
+  LINE_START = 1,  // none; link to the next node
+  LINE_END = 2,    // none; link to the next node
+  ANY = 3,         // none; link to the next node
+  IN_SET = 4,      // member list, NUL-terminated; link to the next node
+  NOT_IN_SET = 5,  // member list, NUL-terminated; link to the next node
+  ALT = 6,         // node: first node of this alternative; link to the next ALT, or past the choice
+  LOOP_BACK = 7,   // none; link leads BACKWARDS to the start of the loop
+  LITERAL = 8,     // string of 1+ characters, NUL-terminated; link to the next node
+  EMPTY = 9,       // none; link to the next node
+  STAR = 10,       // node: one single-character node (its link 0); link to the continuation
+  PLUS = 11,       // node: one single-character node (its link 0); link to the continuation
+  CLASS =
+      12,  // class index byte, or its complement for an upper-case escape; link to the next node
   WORD_START = 13,    // none; link to the next node
   WORD_END = 14,      // none; link to the next node
   GROUP_OPEN = 20,    // group number byte (groups 10 and up); link into the group
   GROUP_OPEN_1 = 21,  // none (group = opcode - 20, up to GROUP_OPEN_9 = 29); link into the group
   GROUP_OPEN_9 = 29,  //
   GROUP_CLOSE = 30,   // group number byte (groups 10 and up); link to the continuation
-  GROUP_CLOSE_1 = 31, // none (group = opcode - 30, up to GROUP_CLOSE_9 = 39); link to the continuation
-  GROUP_CLOSE_9 = 39, //
+  GROUP_CLOSE_1 =
+      31,  // none (group = opcode - 30, up to GROUP_CLOSE_9 = 39); link to the continuation
+  GROUP_CLOSE_9 = 39,  //
 };
 
 // What a parse routine reports about what it parsed.
 enum re_compile_flag : int {
-  HAS_WIDTH = 1,     // consumes at least one character whenever it matches
-  SIMPLE = 2,        // one single-character node, fit for STAR or PLUS
-  STARTS_REPEAT = 4, // begins with a repetition (serves the must-text hint)
+  HAS_WIDTH = 1,      // consumes at least one character whenever it matches
+  SIMPLE = 2,         // one single-character node, fit for STAR or PLUS
+  STARTS_REPEAT = 4,  // begins with a repetition (serves the must-text hint)
 };
 
 // One block: this header, then the code to the end of the block. Allocate
 // offsetof(re_program, code) + code size bytes.
 struct re_program {
-  int32_t group_count;   // 1 + number of groups
-  char first_char;       // every match begins with it; 0: no hint
-  uint8_t anchored;      // 1: a match can start only at the text's start
-  const char* must_text; // a LITERAL operand inside code that every match contains, or null
-  int32_t must_len;      // its length; 0 when must_text is null
-  unsigned char code[1]; // RE_MAGIC, then the nodes
+  int32_t group_count;    // 1 + number of groups
+  char first_char;        // every match begins with it; 0: no hint
+  uint8_t anchored;       // 1: a match can start only at the text's start
+  const char* must_text;  // a LITERAL operand inside code that every match contains, or null
+  int32_t must_len;       // its length; 0 when must_text is null
+  unsigned char code[1];  // RE_MAGIC, then the nodes
 };
 
 constexpr std::size_t re_program_header_size = offsetof(re_program, code);
 
 // The opcode, read as a signed byte so that 0x80 to 0xFF are no opcodes.
-inline int re_opcode_of(const unsigned char* node) {
-  return static_cast<signed char>(node[0]);
-}
+inline int re_opcode_of(const unsigned char* node) { return static_cast<signed char>(node[0]); }
 
-inline int re_link_of(const unsigned char* node) {
-  return (node[1] & 0x7F) * 256 + node[2];
-}
+inline int re_link_of(const unsigned char* node) { return (node[1] & 0x7F) * 256 + node[2]; }
 
-inline const unsigned char* re_operand(const unsigned char* node) {
-  return node + RE_NODE_HEADER;
-}
-inline unsigned char* re_operand(unsigned char* node) {
-  return node + RE_NODE_HEADER;
-}
+inline const unsigned char* re_operand(const unsigned char* node) { return node + RE_NODE_HEADER; }
+inline unsigned char* re_operand(unsigned char* node) { return node + RE_NODE_HEADER; }
 
 // The next node, or null when the link is 0. LOOP_BACK links backwards.
 inline const unsigned char* re_next_node(const unsigned char* node) {
@@ -119,7 +113,7 @@ inline bool re_is_word(unsigned char c) { return re_is_alnum(c) || c == '_'; }
 
 using re_class_predicate = bool (*)(unsigned char);
 constexpr re_class_predicate re_class_predicates[re_class_count] = {
-    re_is_alnum, re_is_alpha, re_is_blank, re_is_cntrl, re_is_digit, re_is_graph, re_is_lower,
+    re_is_alnum, re_is_alpha, re_is_blank, re_is_cntrl, re_is_digit,  re_is_graph, re_is_lower,
     re_is_print, re_is_punct, re_is_space, re_is_upper, re_is_xdigit, re_is_word,
 };
 

@@ -1,0 +1,492 @@
+// The pattern compiler: re_compile turns an expression into one program block.
+// A recursive-descent parser runs twice over the expression; the first pass
+// only counts code bytes, the second writes exactly that many, then the search
+// hints are derived. Both passes share one set of emit routines.
+#include <cstring>
+
+#include "engine/program.h"
+
+namespace {
+
+// Any count above the largest program is simply "too big"; saturating there
+// keeps the first pass's arithmetic from overflowing on a huge expression.
+constexpr int32_t code_size_ceiling = RE_MAX_CODE + 1;
+
+// The characters that end a literal run outside a set.
+constexpr char special_characters[] = "^$.[()|?+*\\";
+
+struct re_compile_state {
+  const char* cursor;                         // next character to read
+  int32_t group_next;                         // number of the next group
+  unsigned char* emit_at;                     // next code byte; == placeholder while counting
+  unsigned char placeholder[RE_NODE_HEADER];  // EMPTY with link 0, never written
+  int32_t code_size;                          // bytes counted by the first pass
+};
+
+bool is_counting(const re_compile_state* state) { return state->emit_at == state->placeholder; }
+
+bool is_quantifier(char c) { return c == '*' || c == '+' || c == '?'; }
+
+void count_bytes(re_compile_state* state, int32_t n) {
+  state->code_size =
+      n > code_size_ceiling - state->code_size ? code_size_ceiling : state->code_size + n;
+}
+
+// Records a failure: the text goes to the hook, the code to the caller.
+unsigned char* fail(const char* text, int code, int* error) {
+  re_diagnose(text);
+  *error = code;
+  return nullptr;
+}
+
+// ---- emission: the first pass counts, the second writes -------------------
+
+unsigned char* re_emit_node(re_compile_state* state, int opcode) {
+  if (is_counting(state)) {
+    count_bytes(state, RE_NODE_HEADER);
+    return state->placeholder;
+  }
+  unsigned char* node = state->emit_at;
+  node[0] = static_cast<unsigned char>(opcode);
+  node[1] = 0;
+  node[2] = 0;
+  state->emit_at += RE_NODE_HEADER;
+  return node;
+}
+
+void re_emit_byte(re_compile_state* state, unsigned char byte) {
+  if (is_counting(state)) {
+    count_bytes(state, 1);
+    return;
+  }
+  *state->emit_at++ = byte;
+}
+
+// Puts a new node in front of target, the atom parsed last. Its links are
+// relative and nothing outside it links into it yet, so moving it is safe.
+void re_insert_node(re_compile_state* state, int opcode, unsigned char* target) {
+  if (is_counting(state)) {
+    count_bytes(state, RE_NODE_HEADER);
+    return;
+  }
+  std::memmove(target + RE_NODE_HEADER, target, static_cast<std::size_t>(state->emit_at - target));
+  target[0] = static_cast<unsigned char>(opcode);
+  target[1] = 0;
+  target[2] = 0;
+  state->emit_at += RE_NODE_HEADER;
+}
+
+void store_link(unsigned char* node, const unsigned char* target) {
+  const long distance = re_opcode_of(node) == LOOP_BACK ? node - target : target - node;
+  node[1] = static_cast<unsigned char>((distance >> 8) & 0x7F);
+  node[2] = static_cast<unsigned char>(distance & 0xFF);
+}
+
+// Links the last node of chain to target. In the first pass every chain is
+// the placeholder, so there is nothing to do.
+void re_link_tail(re_compile_state* state, unsigned char* chain, const unsigned char* target) {
+  if (is_counting(state)) {
+    return;
+  }
+  unsigned char* node = chain;
+  for (unsigned char* next = re_next_node(node); next != nullptr; next = re_next_node(node)) {
+    node = next;
+  }
+  store_link(node, target);
+}
+
+void re_link_operand_tail(re_compile_state* state, unsigned char* node,
+                          const unsigned char* target) {
+  if (is_counting(state) || re_opcode_of(node) != ALT) {
+    return;
+  }
+  re_link_tail(state, re_operand(node), target);
+}
+
+// ---- parsing ---------------------------------------------------------------
+
+unsigned char* re_parse_expr(re_compile_state* state, bool paren, int* flags, int* error);
+
+// Groups 1 to 9 have compact opcodes; later ones carry their number.
+unsigned char* emit_group_node(re_compile_state* state, int compact_base, int operand_opcode,
+                               int n) {
+  if (n <= 9) {
+    return re_emit_node(state, compact_base + n);
+  }
+  unsigned char* node = re_emit_node(state, operand_opcode);
+  re_emit_byte(state, static_cast<unsigned char>(n));
+  return node;
+}
+
+int class_index_of(unsigned char letter) {
+  for (int i = 0; i < re_class_count; ++i) {
+    if (static_cast<unsigned char>(re_class_letters[i]) == letter) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+unsigned char* parse_set(re_compile_state* state, int* flags, int* error) {
+  unsigned char* node;
+  if (*state->cursor == '^') {
+    ++state->cursor;
+    node = re_emit_node(state, NOT_IN_SET);
+  } else {
+    node = re_emit_node(state, IN_SET);
+  }
+  // ']' or '-' first is a member, not the end of the set or a range.
+  if (*state->cursor == ']' || *state->cursor == '-') {
+    re_emit_byte(state, static_cast<unsigned char>(*state->cursor++));
+  }
+  unsigned char c;
+  while ((c = static_cast<unsigned char>(*state->cursor)) != '\0' && c != ']') {
+    ++state->cursor;
+    const char after = *state->cursor;
+    if (c == '-' && after != ']' && after != '\0') {
+      // The low end is the member just before the '-', already emitted.
+      const int low = static_cast<unsigned char>(state->cursor[-2]);
+      const int high = static_cast<unsigned char>(after);
+      if (low > high) {
+        return fail("invalid [] range", RE_ERANGE, error);
+      }
+      for (int member = low + 1; member <= high; ++member) {
+        re_emit_byte(state, static_cast<unsigned char>(member));
+      }
+      ++state->cursor;
+    } else {
+      re_emit_byte(state, c);
+    }
+  }
+  re_emit_byte(state, '\0');
+  if (c == '\0') {
+    return fail("unmatched []", RE_EBRACKET, error);
+  }
+  ++state->cursor;  // past ']'
+  *flags = HAS_WIDTH | SIMPLE;
+  return node;
+}
+
+unsigned char* parse_escape(re_compile_state* state, int* flags, int* error) {
+  const unsigned char e = static_cast<unsigned char>(*state->cursor);
+  if (e == '\0') {
+    return fail("trailing \\", RE_EESCAPE, error);
+  }
+  ++state->cursor;
+  *flags = HAS_WIDTH | SIMPLE;
+  unsigned char* node;
+  const int index = class_index_of(e);
+  const int upper_index =
+      re_is_upper(e) ? class_index_of(static_cast<unsigned char>(e - 'A' + 'a')) : -1;
+  if (index >= 0) {
+    node = re_emit_node(state, CLASS);
+    re_emit_byte(state, static_cast<unsigned char>(index));
+  } else if (upper_index >= 0) {
+    // An upper-case class letter is its class's complement: ~index.
+    node = re_emit_node(state, CLASS);
+    re_emit_byte(state, static_cast<unsigned char>(~upper_index));
+  } else if (e == '<' || e == '>') {
+    node = re_emit_node(state, e == '<' ? WORD_START : WORD_END);
+    *flags = 0;
+  } else {
+    node = re_emit_node(state, LITERAL);
+    re_emit_byte(state, e);
+    re_emit_byte(state, '\0');
+  }
+  return node;
+}
+
+// A run of ordinary characters from start; a quantifier after it takes the
+// last character alone, which is then left for the next atom.
+unsigned char* parse_literal_run(re_compile_state* state, const char* start, int* flags,
+                                 int* error) {
+  std::size_t length = std::strcspn(start, special_characters);
+  if (length == 0) {
+    return fail("internal error: strcspn 0", RE_EINTERNAL, error);
+  }
+  if (length > 1 && is_quantifier(start[length])) {
+    --length;
+  }
+  unsigned char* node = re_emit_node(state, LITERAL);
+  for (std::size_t i = 0; i < length; ++i) {
+    re_emit_byte(state, static_cast<unsigned char>(start[i]));
+  }
+  re_emit_byte(state, '\0');
+  state->cursor = start + length;
+  *flags = length == 1 ? HAS_WIDTH | SIMPLE : HAS_WIDTH;
+  return node;
+}
+
+unsigned char* re_parse_atom(re_compile_state* state, int* flags, int* error) {
+  *flags = 0;
+  const char* start = state->cursor;
+  const char c = *state->cursor++;
+  switch (c) {
+    case '^':
+      return re_emit_node(state, LINE_START);
+    case '$':
+      return re_emit_node(state, LINE_END);
+    case '.':
+      *flags = HAS_WIDTH | SIMPLE;
+      return re_emit_node(state, ANY);
+    case '(': {
+      int group_flags = 0;
+      unsigned char* node = re_parse_expr(state, true, &group_flags, error);
+      *flags = group_flags & (HAS_WIDTH | STARTS_REPEAT);
+      return node;
+    }
+    case '\0':
+    case '|':
+    case ')':
+      return fail("internal error: \\0|) unexpected", RE_EINTERNAL, error);
+    case '*':
+    case '+':
+    case '?':
+      return fail("?+* follows nothing", RE_EQUANT, error);
+    case '[':
+      return parse_set(state, flags, error);
+    case '\\':
+      return parse_escape(state, flags, error);
+    default:
+      return parse_literal_run(state, start, flags, error);
+  }
+}
+
+void build_general_star(re_compile_state* state, unsigned char* x) {
+  re_insert_node(state, ALT, x);  // x now holds ALT1, the atom is its operand
+  unsigned char* loop_back = re_emit_node(state, LOOP_BACK);
+  re_link_operand_tail(state, x, loop_back);
+  re_link_operand_tail(state, x, x);  // the LOOP_BACK's backward link to ALT1
+  unsigned char* alt2 = re_emit_node(state, ALT);
+  re_link_tail(state, x, alt2);
+  unsigned char* empty = re_emit_node(state, EMPTY);
+  re_link_tail(state, x, empty);
+}
+
+void build_general_plus(re_compile_state* state, unsigned char* x) {
+  unsigned char* alt1 = re_emit_node(state, ALT);
+  re_link_tail(state, x, alt1);
+  unsigned char* loop_back = re_emit_node(state, LOOP_BACK);
+  re_link_tail(state, loop_back, x);
+  unsigned char* alt2 = re_emit_node(state, ALT);
+  re_link_tail(state, alt1, alt2);
+  unsigned char* empty = re_emit_node(state, EMPTY);
+  re_link_tail(state, x, empty);
+}
+
+void build_optional(re_compile_state* state, unsigned char* x) {
+  re_insert_node(state, ALT, x);
+  unsigned char* alt2 = re_emit_node(state, ALT);
+  re_link_tail(state, x, alt2);
+  unsigned char* empty = re_emit_node(state, EMPTY);
+  re_link_tail(state, x, empty);
+  re_link_operand_tail(state, x, empty);
+}
+
+unsigned char* re_parse_piece(re_compile_state* state, int* flags, int* error) {
+  int atom_flags = 0;
+  unsigned char* x = re_parse_atom(state, &atom_flags, error);
+  if (x == nullptr) {
+    return nullptr;
+  }
+  const char quantifier = *state->cursor;
+  if (!is_quantifier(quantifier)) {
+    *flags = atom_flags;
+    return x;
+  }
+  if (quantifier != '?' && (atom_flags & HAS_WIDTH) == 0) {
+    return fail("*+ operand could be empty", RE_EQUANT, error);
+  }
+  const bool simple = (atom_flags & SIMPLE) != 0;
+  if (quantifier == '*') {
+    *flags = STARTS_REPEAT;
+    if (simple) {
+      re_insert_node(state, STAR, x);
+    } else {
+      build_general_star(state, x);
+    }
+  } else if (quantifier == '+') {
+    *flags = STARTS_REPEAT | HAS_WIDTH;
+    if (simple) {
+      re_insert_node(state, PLUS, x);
+    } else {
+      build_general_plus(state, x);
+    }
+  } else {
+    *flags = 0;
+    build_optional(state, x);
+  }
+  ++state->cursor;
+  if (is_quantifier(*state->cursor)) {
+    return fail("nested *?+", RE_EQUANT, error);
+  }
+  return x;
+}
+
+unsigned char* re_parse_branch(re_compile_state* state, int* flags, int* error) {
+  *flags = 0;
+  unsigned char* branch = re_emit_node(state, ALT);
+  unsigned char* previous = nullptr;
+  for (char c = *state->cursor; c != '\0' && c != '|' && c != ')'; c = *state->cursor) {
+    int piece_flags = 0;
+    unsigned char* piece = re_parse_piece(state, &piece_flags, error);
+    if (piece == nullptr) {
+      return nullptr;
+    }
+    *flags |= piece_flags & HAS_WIDTH;
+    if (previous == nullptr) {
+      *flags |= piece_flags & STARTS_REPEAT;
+    } else {
+      re_link_tail(state, previous, piece);
+    }
+    previous = piece;
+  }
+  if (previous == nullptr) {
+    re_emit_node(state, EMPTY);
+  }
+  return branch;
+}
+
+void merge_branch_flags(int* flags, int branch_flags) {
+  if ((branch_flags & HAS_WIDTH) == 0) {
+    *flags &= ~HAS_WIDTH;
+  }
+  *flags |= branch_flags & STARTS_REPEAT;
+}
+
+unsigned char* re_parse_expr(re_compile_state* state, bool paren, int* flags, int* error) {
+  *flags = HAS_WIDTH;
+  int n = 0;
+  unsigned char* result = nullptr;
+  if (paren) {
+    // Group numbers are one signed operand byte. Refusing group 128 here also
+    // bounds this parser's recursion on deeply nested parentheses.
+    if (state->group_next > RE_MAX_GROUP) {
+      return fail("Too many ()", RE_ETOOBIG, error);
+    }
+    n = state->group_next++;
+    result = emit_group_node(state, GROUP_OPEN_1 - 1, GROUP_OPEN, n);
+  }
+  int branch_flags = 0;
+  unsigned char* branch = re_parse_branch(state, &branch_flags, error);
+  if (branch == nullptr) {
+    return nullptr;
+  }
+  if (paren) {
+    re_link_tail(state, result, branch);
+  } else {
+    result = branch;
+  }
+  merge_branch_flags(flags, branch_flags);
+  while (*state->cursor == '|') {
+    ++state->cursor;
+    branch = re_parse_branch(state, &branch_flags, error);
+    if (branch == nullptr) {
+      return nullptr;
+    }
+    re_link_tail(state, result, branch);
+    merge_branch_flags(flags, branch_flags);
+  }
+  unsigned char* closing =
+      paren ? emit_group_node(state, GROUP_CLOSE_1 - 1, GROUP_CLOSE, n) : re_emit_node(state, END);
+  re_link_tail(state, result, closing);
+  for (unsigned char* node = result; node != nullptr; node = re_next_node(node)) {
+    re_link_operand_tail(state, node, closing);
+  }
+  if (paren) {
+    if (*state->cursor != ')') {
+      return fail("unterminated ()", RE_EPAREN, error);
+    }
+    ++state->cursor;
+  } else if (*state->cursor == ')') {
+    return fail("unmatched ()", RE_EPAREN, error);
+  } else if (*state->cursor != '\0') {
+    return fail("internal error: junk on end", RE_EINTERNAL, error);
+  }
+  return result;
+}
+
+// One pass over the whole expression: the magic byte, then the top level.
+bool run_pass(re_compile_state* state, const char* expr, int* flags, int* error) {
+  state->cursor = expr;
+  state->group_next = 1;
+  re_emit_byte(state, RE_MAGIC);
+  return re_parse_expr(state, false, flags, error) != nullptr;
+}
+
+int literal_length(const unsigned char* node) {
+  return static_cast<int>(std::strlen(reinterpret_cast<const char*>(re_operand(node))));
+}
+
+void derive_hints(re_program* prog, int top_flags) {
+  prog->first_char = 0;
+  prog->anchored = 0;
+  prog->must_text = nullptr;
+  prog->must_len = 0;
+  const unsigned char* top = prog->code + 1;
+  if (re_opcode_of(re_next_node(top)) != END) {
+    return;  // several top-level branches: no hint holds for all of them
+  }
+  const unsigned char* first = re_operand(top);
+  if (re_opcode_of(first) == LITERAL) {
+    prog->first_char = static_cast<char>(*re_operand(first));
+  } else if (re_opcode_of(first) == LINE_START) {
+    prog->anchored = 1;
+  }
+  if ((top_flags & STARTS_REPEAT) == 0) {
+    return;
+  }
+  const unsigned char* longest = nullptr;
+  int longest_length = 0;
+  for (const unsigned char* node = first; node != nullptr && re_opcode_of(node) != END;
+       node = re_next_node(node)) {
+    if (re_opcode_of(node) == LITERAL && literal_length(node) >= longest_length) {
+      longest = node;
+      longest_length = literal_length(node);
+    }
+  }
+  if (longest != nullptr) {
+    prog->must_text = reinterpret_cast<const char*>(re_operand(longest));
+    prog->must_len = longest_length;
+  }
+}
+
+}  // namespace
+
+int re_compile(re_program** out, const char* expr) {
+  if (out == nullptr) {
+    re_diagnose("Invalid out regexp pointer");
+    return RE_EINVAL;
+  }
+  if (expr == nullptr) {
+    re_diagnose("Invalid expression");
+    return RE_EINVAL;
+  }
+  re_compile_state state{};
+  state.placeholder[0] = EMPTY;
+  state.emit_at = state.placeholder;
+  int flags = 0;
+  int error = RE_OK;
+  if (!run_pass(&state, expr, &flags, &error)) {
+    return error;
+  }
+  if (state.code_size > RE_MAX_CODE) {
+    re_diagnose("regexp too big");
+    return RE_ETOOBIG;
+  }
+  auto* prog = static_cast<re_program*>(
+      re_mem_alloc(re_program_header_size + static_cast<std::size_t>(state.code_size)));
+  if (prog == nullptr) {
+    re_diagnose("out of space");
+    return RE_ENOMEM;
+  }
+  state.emit_at = prog->code;
+  if (!run_pass(&state, expr, &flags, &error)) {
+    re_mem_free(prog);
+    return error;
+  }
+  derive_hints(prog, flags);
+  prog->group_count = state.group_next;
+  *out = prog;
+  return RE_OK;
+}

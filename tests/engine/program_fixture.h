@@ -1,0 +1,54 @@
+// Shared helpers for the engine tests: compile into an owning handle, read a
+// program's code bytes (its size comes from the counting allocator).
+#ifndef FENNICK_TESTS_ENGINE_PROGRAM_FIXTURE_H
+#define FENNICK_TESTS_ENGINE_PROGRAM_FIXTURE_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/program.h"
+#include "tests/support/test_allocator.h"
+
+struct ProgramDeleter {
+  void operator()(re_program* p) const { re_release(p); }
+};
+using Program = std::unique_ptr<re_program, ProgramDeleter>;
+
+// The compiled program and its code size, or the code it failed with.
+struct Compiled {
+  int code = RE_OK;
+  Program program;
+  std::size_t code_size = 0;
+};
+
+inline Compiled CompileExpr(const std::string& expr) {
+  Compiled result;
+  re_program* raw = nullptr;
+  test_allocator::Reset();
+  result.code = re_compile(&raw, expr.c_str());
+  result.program.reset(raw);
+  if (raw != nullptr) {
+    result.code_size = test_allocator::LastRequestSize() - re_program_header_size;
+  }
+  return result;
+}
+
+inline std::vector<unsigned char> CodeBytes(const Compiled& c) {
+  return {c.program->code, c.program->code + c.code_size};
+}
+
+// Writes a program's code as "9C 06 00 ..." for readable failures.
+inline std::string Hex(const std::vector<unsigned char>& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) {
+    if (!out.empty())
+      out += ' ';
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+#endif
