@@ -10,18 +10,16 @@
 
 // Result codes. Zero or positive values mean what the entry point says;
 // every negative value is one of these.
-enum : int32_t {
-  RE_OK = 0,
-  RE_EINVAL = -1,
-  RE_ETOOBIG = -2,
-  RE_ENOMEM = -3,
-  RE_EPAREN = -4,
-  RE_ERANGE = -5,
-  RE_EBRACKET = -6,
-  RE_EQUANT = -7,
-  RE_EESCAPE = -8,
-  RE_EINTERNAL = -99,
-};
+constexpr int RE_OK = 0;
+constexpr int RE_EINVAL = -1;
+constexpr int RE_ETOOBIG = -2;
+constexpr int RE_ENOMEM = -3;
+constexpr int RE_EPAREN = -4;
+constexpr int RE_ERANGE = -5;
+constexpr int RE_EBRACKET = -6;
+constexpr int RE_EQUANT = -7;
+constexpr int RE_EESCAPE = -8;
+constexpr int RE_EINTERNAL = -99;
 
 // A compiled program; opaque to callers (its layout is in program.h).
 struct re_program;

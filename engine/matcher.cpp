@@ -10,13 +10,14 @@ namespace {
 
 // Deepest nesting of re_match_nodes calls that a search may reach. Groups,
 // alternations with several ways and every length a STAR or PLUS tries each
-// add a level, and a loop over a group adds about three per pass, so depth
+// add a level, and a loop over a group adds three or four per pass, so depth
 // grows with the text. The bound keeps the deepest search inside the stack
 // that every build can count on: the 8 MiB main-thread stack on Linux, and the
 // 16 MiB reserve that the Windows executables link with. Measured per level
-// (-fstack-usage, and a search run at the bound on an 8 MiB thread): about
-// 100 bytes optimised (70 in the 32-bit build), up to 300 unoptimised or
-// under the sanitizers. Either bound keeps the deepest search under 6 MiB.
+// (stack pointer at the deepest level, '(ab)*' and '(a|b)*c'): 117 bytes
+// optimised on x86-64, 128 in the 32-bit Windows build, 181 unoptimised and
+// 416 under AddressSanitizer. Both bounds keep the deepest search near 6 MiB;
+// '(ab)*' then matches up to 31,998 characters optimised, 10,665 otherwise.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define RE_SANITIZED_BUILD 1
@@ -26,9 +27,9 @@ namespace {
 #define RE_SANITIZED_BUILD 1
 #endif
 #if defined(__OPTIMIZE__) && !defined(RE_SANITIZED_BUILD)
-constexpr int RE_MAX_DEPTH = 60000;
+constexpr int RE_MAX_DEPTH = 48000;
 #else
-constexpr int RE_MAX_DEPTH = 20000;
+constexpr int RE_MAX_DEPTH = 16000;
 #endif
 
 // The working state of one search, shared by every attempt and level.
