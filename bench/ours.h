@@ -1,0 +1,71 @@
+// Our engine behind the benchmarks' Engine interface. Header-only, so that a
+// benchmark links whichever build of the engine it measures.
+#ifndef FENNICK_BENCH_OURS_H
+#define FENNICK_BENCH_OURS_H
+
+#include <string>
+
+#include "bench/peers.h"
+#include "engine/engine.h"
+
+namespace bench {
+
+class OursEngine final : public Engine {
+ public:
+  // Spans read per match: the workloads have at most a few groups.
+  static constexpr int kMaxSpans = 16;
+
+  ~OursEngine() override { re_release(prog_); }
+  const char* Name() const override { return "fennick"; }
+
+  bool Compile(const std::string& pattern) override {
+    re_release(prog_);
+    prog_ = nullptr;
+    if (re_compile(&prog_, pattern.c_str()) != RE_OK) {
+      return false;
+    }
+    const int groups = re_nsubexp(prog_);
+    groups_ = groups < kMaxSpans ? groups : kMaxSpans;
+    return true;
+  }
+
+  // The text is searched on from each match's end by passing text + offset,
+  // as the regex object's callers do; nothing asks for the text's length.
+  long CountAll(const char* text, std::size_t len, bool read_groups) override {
+    const int nspans = read_groups ? groups_ : 1;
+    long count = 0;
+    std::size_t offset = 0;
+    while (offset <= len) {
+      const int rc = regexec(prog_, text + offset, nspans, spans_);
+      if (rc < 0) {
+        return -1;
+      }
+      if (rc == 0) {
+        break;
+      }
+      ++count;
+      if (read_groups) {
+        for (int i = 0; i < nspans; ++i) {
+          g_group_sink = g_group_sink + spans_[i].start + spans_[i].end;
+        }
+      }
+      const std::size_t end = offset + static_cast<std::size_t>(spans_[0].end);
+      offset = spans_[0].end == spans_[0].start ? end + 1 : end;
+    }
+    return count;
+  }
+
+  Outcome Search(const char* text, std::size_t /*len*/) override {
+    const int rc = regexec(prog_, text, 1, spans_);
+    return rc == 1 ? Outcome::kMatch : rc == 0 ? Outcome::kNoMatch : Outcome::kGaveUp;
+  }
+
+ private:
+  re_program* prog_ = nullptr;
+  int groups_ = 1;
+  re_span spans_[kMaxSpans] = {};
+};
+
+}  // namespace bench
+
+#endif

@@ -1,0 +1,42 @@
+// One interface over every engine in the comparison: compile a pattern in the
+// engine's own syntax, count all non-overlapping matches (find-all), or make
+// one search. The peers are PCRE2 (interpreter and JIT), RE2, Boost.Regex,
+// glibc's POSIX regexec and libstdc++'s std::regex; ours lives in ours.h.
+#ifndef FENNICK_BENCH_PEERS_H
+#define FENNICK_BENCH_PEERS_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// What one search came to. Peers give up on a limit of their own (PCRE2's
+// match limit, Boost's complexity limit, a stack error); ours reports a code.
+enum class Outcome { kMatch, kNoMatch, kGaveUp };
+
+// Group offsets read by the captures workload land here, so that no engine
+// can skip computing them.
+extern volatile long g_group_sink;
+
+class Engine {
+ public:
+  virtual ~Engine() = default;
+  virtual const char* Name() const = 0;
+  // Compiles pattern, written in this engine's syntax; false when refused.
+  virtual bool Compile(const std::string& pattern) = 0;
+  // Non-overlapping matches in text[0, len), where text[len] is NUL, scanning
+  // on from the end of each match (one past an empty one). With read_groups
+  // every group's span of every match is read. -1 when the engine gave up.
+  virtual long CountAll(const char* text, std::size_t len, bool read_groups) = 0;
+  // One search over text[0, len).
+  virtual Outcome Search(const char* text, std::size_t len) = 0;
+};
+
+// The peers, in the order of the table's columns.
+std::vector<std::unique_ptr<Engine>> MakePeers();
+
+}  // namespace bench
+
+#endif

@@ -1,0 +1,191 @@
+// The scaling run: each pathological family on texts doubling from 1 KB to
+// 64 KB, our engine against every peer, as a table of time per search. Every
+// peer search, and every search of the plain matcher (built with
+// FENNICK_SCALING_PLAIN, linked to the engine without its memo), runs in a
+// child process with a time limit, since they may take ages or crash.
+// Option: --out=FILE also writes the table there.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/ours.h"
+#include "bench/peers.h"
+#include "bench/workloads.h"
+
+namespace {
+
+using bench::Engine;
+using bench::Outcome;
+
+// Text sizes: from 1 KB, doubling this many times (to 64 KB).
+constexpr std::size_t kFirstBytes = 1024;
+constexpr int kDoublings = 6;
+// A search that takes longer than this is stopped; larger texts of that
+// family are then not tried with that engine.
+constexpr int kLimitMilliseconds = 2000;
+// Fast searches repeat until they have taken this long, for a steady mean.
+constexpr double kMeasureSeconds = 0.05;
+
+struct Measure {
+  enum { kDone, kGaveUp, kTimeout, kCrashed, kRefused, kSkipped } status = kSkipped;
+  double seconds = 0;  // per search
+  Outcome outcome = Outcome::kNoMatch;
+};
+
+Measure TimeSearches(Engine& engine, const std::string& text) {
+  Measure m;
+  int runs = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  double elapsed = 0;
+  do {
+    m.outcome = engine.Search(text.c_str(), text.size());
+    ++runs;
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  } while (elapsed < kMeasureSeconds);
+  m.seconds = elapsed / runs;
+  m.status = m.outcome == Outcome::kGaveUp ? Measure::kGaveUp : Measure::kDone;
+  return m;
+}
+
+// Runs TimeSearches in a child, killed after the limit.
+Measure TimeSearchesLimited(Engine& engine, const std::string& text) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    return {};
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    const Measure m = TimeSearches(engine, text);
+    const ssize_t written = write(fds[1], &m, sizeof m);
+    _exit(written == static_cast<ssize_t>(sizeof m) ? 0 : 1);
+  }
+  close(fds[1]);
+  Measure m;
+  pollfd waiting = {fds[0], POLLIN, 0};
+  const int ready = poll(&waiting, 1, kLimitMilliseconds);
+  if (ready > 0 && read(fds[0], &m, sizeof m) == static_cast<ssize_t>(sizeof m)) {
+    // m came from the child
+  } else if (ready == 0) {
+    kill(child, SIGKILL);
+    m.status = Measure::kTimeout;
+  } else {
+    m.status = Measure::kCrashed;
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return m;
+}
+
+std::string Describe(const Measure& m) {
+  char buffer[64];
+  switch (m.status) {
+    case Measure::kDone:
+      if (m.seconds < 1e-3) {
+        std::snprintf(buffer, sizeof buffer, "%.1f us", m.seconds * 1e6);
+      } else {
+        std::snprintf(buffer, sizeof buffer, "%.2f ms", m.seconds * 1e3);
+      }
+      return m.outcome == Outcome::kMatch ? std::string(buffer) + " (match!)" : buffer;
+    case Measure::kGaveUp:
+      return "gave up";
+    case Measure::kTimeout:
+      return "> " + std::to_string(kLimitMilliseconds / 1000) + " s";
+    case Measure::kCrashed:
+      return "crashed";
+    case Measure::kRefused:
+      return "refused";
+    case Measure::kSkipped:
+      return "(> limit)";
+  }
+  return "";
+}
+
+std::string SizeLabel(std::size_t bytes) { return std::to_string(bytes / 1024) + " KB"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out_file;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--out=", 6) == 0) {
+      out_file = argv[i] + 6;
+    }
+  }
+  std::vector<std::unique_ptr<Engine>> engines;
+  engines.push_back(std::make_unique<bench::OursEngine>());
+#ifndef FENNICK_SCALING_PLAIN
+  for (auto& peer : bench::MakePeers()) {
+    engines.push_back(std::move(peer));
+  }
+  const char* ours_label = "fennick";
+#else
+  const char* ours_label = "fennick, no memo";
+#endif
+
+  std::ostringstream table;
+  table << "| family | text |";
+  for (std::size_t e = 0; e < engines.size(); ++e) {
+    table << ' ' << (e == 0 ? ours_label : engines[e]->Name()) << " |";
+    if (e == 0) {
+      table << " growth |";
+    }
+  }
+  table << "\n|---|---:|";
+  for (std::size_t e = 0; e <= engines.size(); ++e) {
+    table << "---:|";
+  }
+  table << '\n';
+
+  for (const bench::Family& family : bench::kFamilies) {
+    std::vector<bool> over_limit(engines.size(), false);
+    double previous = 0;
+    for (int step = 0; step <= kDoublings; ++step) {
+      const std::size_t bytes = kFirstBytes << step;
+      const std::string text = family.text(bytes);
+      table << "| `" << family.name << "` | " << SizeLabel(bytes) << " |";
+      for (std::size_t e = 0; e < engines.size(); ++e) {
+        Engine& engine = *engines[e];
+        Measure m;
+        if (!engine.Compile(bench::PatternFor(family, e == 0 ? "fennick" : engine.Name()))) {
+          m.status = Measure::kRefused;
+        } else if (!over_limit[e]) {
+#ifdef FENNICK_SCALING_PLAIN
+          const bool limited = true;
+#else
+          const bool limited = e != 0;
+#endif
+          m = limited ? TimeSearchesLimited(engine, text) : TimeSearches(engine, text);
+          over_limit[e] = m.status == Measure::kTimeout || m.status == Measure::kCrashed;
+        }
+        table << ' ' << Describe(m) << " |";
+        if (e == 0) {
+          char growth[32] = "";
+          if (m.status == Measure::kDone && previous > 0) {
+            std::snprintf(growth, sizeof growth, "x%.2f", m.seconds / previous);
+          }
+          previous = m.status == Measure::kDone ? m.seconds : 0;
+          table << ' ' << growth << " |";
+        }
+      }
+      table << '\n';
+      std::fflush(stdout);
+    }
+  }
+  std::printf("%s", table.str().c_str());
+  if (!out_file.empty()) {
+    std::ofstream(out_file) << table.str();
+  }
+  return 0;
+}
