@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
     ScanningStrategies, MatchTest,
     ::testing::Values(MatchCase{"abc", "xxabc", 1, {{2, 5}}}, MatchCase{"ab", "aab", 1, {{1, 3}}},
                       MatchCase{"abc", "", 0, {unset}}, MatchCase{"a*bcd", "xxbcd", 1, {{2, 5}}},
-                      MatchCase{"b*a", "bbba", 1, {{0, 4}}}, MatchCase{"x*", "", 1, {{0, 0}}}));
+                      MatchCase{"b*a", "bbba", 1, {{0, 4}}}, MatchCase{"x*", "", 1, {{0, 0}}},
+                      MatchCase{"\xE9x", "a\xE9\xE9x", 1, {{2, 4}}}));
 
 // ---- class table ------------------------------------------------------------
 
