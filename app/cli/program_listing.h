@@ -1,0 +1,18 @@
+// A readable listing of a compiled program for fennick-cli --dump: one node a
+// line (position, opcode, where its link leads, operand), then the header.
+#ifndef FENNICK_APP_CLI_PROGRAM_LISTING_H
+#define FENNICK_APP_CLI_PROGRAM_LISTING_H
+
+#include <string>
+#include <vector>
+
+#include "engine/program.h"
+
+// The opcode's name as program.h spells it, or null for a byte that is none.
+const char* OpcodeName(int opcode);
+
+// Walks the code linearly from position 1 to the END node. An operand node of
+// ALT, STAR or PLUS follows its owner directly, so it gets its own line.
+std::vector<std::string> ProgramListing(const re_program& program);
+
+#endif

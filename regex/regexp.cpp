@@ -1,0 +1,98 @@
+// CRegExp and CRegExpException on the engine's entry points: compile once,
+// search a private copy of the text, and hand out group texts by span.
+#include "regex/regexp.h"
+
+#include <cstddef>
+
+namespace {
+
+// re_errtext's longest text is 32 characters; this leaves ample room, so a
+// message is never cut.
+constexpr int kMessageBufferSize = 128;
+
+constexpr int kUnset = -1;
+
+}  // namespace
+
+std::string CRegExpException::GetErrorMessage() const {
+  char buffer[kMessageBufferSize];
+  re_errtext(m_code, nullptr, buffer, kMessageBufferSize);
+  return std::string(buffer);
+}
+
+CRegExp::CRegExp(const char* expression) : m_program(nullptr), m_text(), m_spans() {
+  // re_compile stores the program only on success, so a throw here holds
+  // nothing that needs releasing.
+  CheckResult(re_compile(&m_program, expression));
+  try {
+    const int count = re_nsubexp(m_program);
+    CheckResult(count);
+    m_spans.resize(static_cast<std::size_t>(count));
+    ResetMatches();
+  } catch (...) {
+    // The destructor does not run for a half-built object: release here and
+    // let the caller see exactly what was thrown.
+    re_release(m_program);
+    throw;
+  }
+}
+
+CRegExp::~CRegExp() { re_release(m_program); }
+
+bool CRegExp::Match(const std::string& text) {
+  m_text = text;
+  ResetMatches();
+  const int result =
+      regexec(m_program, m_text.c_str(), static_cast<int>(m_spans.size()), m_spans.data());
+  CheckResult(result);
+  return result > 0;
+}
+
+bool CRegExp::IsMatched(unsigned int index) const {
+  return index < m_spans.size() && m_spans[index].start != kUnset;
+}
+
+std::string CRegExp::GetMatch(unsigned int index) const {
+  if (index >= m_spans.size()) {
+    return std::string();
+  }
+  const re_span& span = m_spans[index];
+  if (span.start == kUnset || span.end == kUnset) {
+    return std::string();
+  }
+  // 64-bit arithmetic: end - start of two int32 offsets cannot overflow.
+  const long long start = span.start;
+  return ClampedSubstring(m_text, start, static_cast<long long>(span.end) - start);
+}
+
+int CRegExp::GetMatchCount() const { return static_cast<int>(m_spans.size()); }
+
+void CRegExp::ResetMatches() {
+  for (re_span& span : m_spans) {
+    span.start = kUnset;
+    span.end = kUnset;
+  }
+}
+
+void CRegExp::CheckResult(int code) {
+  if (code < 0) {
+    throw CRegExpException(code);
+  }
+}
+
+std::string ClampedSubstring(const std::string& text, long long start, long long length) {
+  if (start < 0) {
+    start = 0;
+  }
+  if (length < 0) {
+    length = 0;
+  }
+  const long long size = static_cast<long long>(text.size());
+  if (start >= size || length == 0) {
+    return std::string();
+  }
+  if (length > size - start) {
+    length = size - start;
+  }
+  return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
+}

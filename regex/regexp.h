@@ -1,0 +1,62 @@
+// The regex object: one compiled expression, its own copy of the last searched
+// text and one span per group. Every negative engine result becomes a thrown
+// CRegExpException carrying the code.
+#ifndef FENNICK_REGEX_REGEXP_H
+#define FENNICK_REGEX_REGEXP_H
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+// The one exception type of the regex object: a negative engine result code.
+// Thrown by value; owns nothing.
+class CRegExpException {
+ public:
+  explicit CRegExpException(int code) noexcept : m_code(code) {}
+
+  // The code's message text, as the engine words it.
+  std::string GetErrorMessage() const;
+  int GetCode() const noexcept { return m_code; }
+
+ private:
+  int m_code;
+};
+
+// One compiled expression. Not copyable: a program has exactly one owner.
+class CRegExp {
+ public:
+  // Compiles expression. Throws CRegExpException for a negative engine code;
+  // bad_alloc passes through unchanged. A throwing constructor leaves nothing
+  // allocated.
+  explicit CRegExp(const char* expression);
+  ~CRegExp();
+
+  CRegExp(const CRegExp&) = delete;
+  CRegExp& operator=(const CRegExp&) = delete;
+
+  // Copies text, unsets every span and searches the copy. True on a match.
+  bool Match(const std::string& text);
+
+  // Whether span index took part in the last match; false when out of range.
+  bool IsMatched(unsigned int index) const;
+  // The text of span index, or empty when out of range or unset.
+  std::string GetMatch(unsigned int index) const;
+  // The number of spans: 1 + the number of groups.
+  int GetMatchCount() const;
+  void ResetMatches();
+
+ private:
+  static void CheckResult(int code);
+
+  re_program* m_program;
+  std::string m_text;
+  std::vector<re_span> m_spans;
+};
+
+// The substring rule of GetMatch: a negative start or length counts as 0, and
+// the part is cut to the text, so an out-of-range request yields what is left
+// of it (possibly nothing) instead of failing.
+std::string ClampedSubstring(const std::string& text, long long start, long long length);
+
+#endif

@@ -1,0 +1,168 @@
+// fork and exec with pipes (or a pseudo-terminal), fed and drained with poll
+// so that neither side can block the other however much is written.
+#include "tests/app/run_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+// The terminal's end-of-file character at the start of a line.
+constexpr char kTerminalEof = '\x04';
+
+constexpr std::size_t kChunk = 4096;
+
+[[noreturn]] void ExecChild(const std::string& path, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  execv(path.c_str(), argv.data());
+  _exit(127);
+}
+
+void Redirect(int from, int to) {
+  if (from != to) {
+    dup2(from, to);
+    close(from);
+  }
+}
+
+// Feeds input to `feed` (closing it when done, unless it is also read) and
+// drains `out` and `err` until both are closed.
+void Pump(int feed, const std::string& input, bool feed_is_out, int out, int err,
+          ProcessResult& result) {
+  std::size_t fed = 0;
+  bool feeding = feed >= 0;
+  if (feeding && input.empty() && !feed_is_out) {
+    close(feed);
+    feeding = false;
+  }
+  bool out_open = true;
+  bool err_open = err >= 0;
+  while (out_open || err_open) {
+    pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {feed, POLLOUT, 0}};
+    fds[0].fd = out_open ? out : -1;
+    fds[1].fd = err_open ? err : -1;
+    fds[2].fd = feeding && fed < input.size() ? feed : -1;
+    if (poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return;
+    }
+    char chunk[kChunk];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents == 0) {
+        continue;
+      }
+      const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+      if (got > 0) {
+        (i == 0 ? result.out : result.err).append(chunk, static_cast<std::size_t>(got));
+      } else {
+        // End of a pipe, or EIO once a terminal's last holder has gone.
+        (i == 0 ? out_open : err_open) = false;
+      }
+    }
+    if (fds[2].revents != 0) {
+      const ssize_t put = write(feed, input.data() + fed, input.size() - fed);
+      if (put > 0) {
+        fed += static_cast<std::size_t>(put);
+      }
+      if (put <= 0 || fed == input.size()) {
+        if (!feed_is_out) {
+          close(feed);
+        }
+        feeding = false;
+      }
+    }
+  }
+}
+
+int WaitFor(pid_t child) {
+  int raw = 0;
+  while (waitpid(child, &raw, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+ProcessResult RunOnPipes(const std::string& path, const std::vector<std::string>& arguments,
+                         const ProcessInput& input) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
+    return {};
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    if (input.kind == StdinKind::kDirectory) {
+      Redirect(open("/", O_RDONLY | O_DIRECTORY), STDIN_FILENO);
+    } else {
+      Redirect(in[0], STDIN_FILENO);
+    }
+    if (input.stdout_full) {
+      Redirect(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+    } else {
+      Redirect(out[1], STDOUT_FILENO);
+    }
+    Redirect(err[1], STDERR_FILENO);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+      if (fd > STDERR_FILENO) {
+        close(fd);
+      }
+    }
+    ExecChild(path, arguments);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  ProcessResult result;
+  const std::string feed = input.kind == StdinKind::kBytes ? input.bytes : std::string();
+  Pump(in[1], feed, false, out[0], err[0], result);
+  close(out[0]);
+  close(err[0]);
+  result.status = WaitFor(child);
+  return result;
+}
+
+// A terminal that neither echoes nor rewrites newlines, so that what the
+// test reads back is exactly what the program wrote.
+ProcessResult RunOnTerminal(const std::string& path, const std::vector<std::string>& arguments,
+                            const ProcessInput& input) {
+  termios settings{};
+  cfmakeraw(&settings);
+  settings.c_lflag |= ICANON;  // lines and end of file, as a user types them
+  settings.c_cc[VEOF] = kTerminalEof;
+  settings.c_cc[VMIN] = 1;
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, &settings, nullptr);
+  if (child == 0) {
+    ExecChild(path, arguments);
+  }
+  if (child < 0) {
+    return {};
+  }
+  ProcessResult result;
+  Pump(terminal, input.bytes, true, terminal, -1, result);
+  close(terminal);
+  result.status = WaitFor(child);
+  return result;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& path, const std::vector<std::string>& arguments,
+                         const ProcessInput& input) {
+  std::signal(SIGPIPE, SIG_IGN);
+  return input.kind == StdinKind::kTerminal ? RunOnTerminal(path, arguments, input)
+                                            : RunOnPipes(path, arguments, input);
+}

@@ -1,0 +1,30 @@
+// Runs a program as a child process with chosen standard streams and collects
+// what it wrote and how it ended, for tests of the command-line front end.
+#ifndef FENNICK_TESTS_APP_RUN_PROCESS_H
+#define FENNICK_TESTS_APP_RUN_PROCESS_H
+
+#include <string>
+#include <vector>
+
+enum class StdinKind {
+  kBytes,      // a pipe fed with ProcessInput::bytes, then closed
+  kDirectory,  // a directory: open, but every read fails
+  kTerminal,   // a pseudo-terminal fed with bytes; output is read from it too
+};
+
+struct ProcessInput {
+  StdinKind kind = StdinKind::kBytes;
+  std::string bytes;
+  bool stdout_full = false;  // standard output is /dev/full
+};
+
+struct ProcessResult {
+  std::string out;  // standard output (for kTerminal: everything the terminal got)
+  std::string err;
+  int status = -1;  // exit status, or -1 when the process did not exit normally
+};
+
+ProcessResult RunProcess(const std::string& path, const std::vector<std::string>& arguments,
+                         const ProcessInput& input);
+
+#endif

@@ -1,0 +1,53 @@
+// The scripted entry points. The program handed out is a static dummy that
+// no one reads: only its address matters.
+#include "tests/regex/scripted_engine.h"
+
+#include <cstdio>
+
+namespace {
+
+ScriptedEngine g_script;
+re_program* const kProgram = reinterpret_cast<re_program*>(&g_script);
+
+}  // namespace
+
+ScriptedEngine& Script() { return g_script; }
+void ResetScript() { g_script = ScriptedEngine(); }
+const re_program* ScriptedProgram() { return kProgram; }
+
+int re_compile(re_program** out, const char*) {
+  ++g_script.compiles;
+  if (g_script.compile_result < 0) {
+    return g_script.compile_result;
+  }
+  *out = kProgram;
+  return RE_OK;
+}
+
+int re_nsubexp(const re_program*) {
+  if (g_script.nsubexp_throws) {
+    throw ForeignError{42};
+  }
+  return g_script.nsubexp_result;
+}
+
+int regexec(const re_program*, const char* text, int nspans, re_span* spans) {
+  g_script.searched_pointer = text;
+  g_script.searched_text = text;
+  g_script.searched_nspans = nspans;
+  g_script.spans_on_entry.assign(spans, spans + nspans);
+  for (int i = 0; i < nspans && i < static_cast<int>(g_script.spans_to_write.size()); ++i) {
+    spans[i] = g_script.spans_to_write[static_cast<std::size_t>(i)];
+  }
+  return g_script.regexec_result;
+}
+
+void re_release(re_program* prog) {
+  ++g_script.releases;
+  g_script.released = prog;
+}
+
+char* re_errtext(int code, const void*, char* dst, int dstlen) {
+  std::snprintf(dst, static_cast<std::size_t>(dstlen), "scripted text of %d", code);
+  return dst;
+}
