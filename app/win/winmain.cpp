@@ -1,8 +1,9 @@
 // Fennick.exe's entry point: prepares COM and the common controls, runs the
 // main dialog modally and returns its result as the exit code.
+#include <windows.h>
+// The headers below build on windows.h.
 #include <commctrl.h>
 #include <objbase.h>
-#include <windows.h>
 
 #include "app/win/main_dialog.h"
 #include "app/winkit/module.h"
