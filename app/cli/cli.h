@@ -8,7 +8,7 @@
 #include <vector>
 
 // Exit statuses as grep users know them.
-constexpr int kExitMatch = 0;
+constexpr int kExitMatch = 0;  // also plain success: help, version, the workbench ended
 constexpr int kExitNoMatch = 1;
 constexpr int kExitTrouble = 2;  // regexp error, usage error or bad input
 
