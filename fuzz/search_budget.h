@@ -56,17 +56,22 @@ inline ChoiceCounts CountChoices(const std::string& expression) {
   return counts;
 }
 
-// The longest text, up to ceiling, for which (L+1)^(total+1) * (in_loops+1)^L
-// stays within budget: every choice point may try each of L+1 lengths at each
-// of L+1 starts, and a choice inside a loop may multiply on every pass.
+// The longest text, up to ceiling, for which
+// m * (L+1)^(total+1) * (in_loops+1)^L stays within budget: every choice point
+// may try each of L+1 lengths at each of L+1 starts, a choice inside a loop
+// may multiply on every pass, and each step may compare up to m characters of
+// an expression m bytes long.
 inline std::size_t TextLengthCap(const std::string& expression, double budget,
                                  std::size_t ceiling) {
   const ChoiceCounts counts = CountChoices(expression);
-  const double limit = std::log(budget);
+  const double limit = std::log(budget) - std::log(expression.size() + 1.0);
   auto fits = [&](std::size_t length) {
     const double l = static_cast<double>(length);
     return (counts.total + 1) * std::log(l + 1) + l * std::log(counts.in_loops + 1.0) <= limit;
   };
+  if (limit < 0) {
+    return 0;
+  }
   std::size_t low = 0;  // fits
   std::size_t high = ceiling + 1;
   while (high - low > 1) {

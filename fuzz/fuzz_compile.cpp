@@ -1,0 +1,98 @@
+// Fuzz target: any bytes as an expression. re_compile either refuses them with
+// one of the engine's codes, leaving the caller's pointer alone, or returns a
+// program that passes the structural check and compiles the same way again.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/program.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/search_budget.h"
+
+namespace {
+
+// Backtracking steps allowed for the one search of the expression in itself.
+constexpr double kSearchBudget = 1e6;
+
+bool IsResultCode(int code) {
+  switch (code) {
+    case RE_EINVAL:
+    case RE_ETOOBIG:
+    case RE_ENOMEM:
+    case RE_EPAREN:
+    case RE_ERANGE:
+    case RE_EBRACKET:
+    case RE_EQUANT:
+    case RE_EESCAPE:
+    case RE_EINTERNAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SameProgram(const re_program* a, const re_program* b) {
+  const std::size_t size = fennick_fuzz::CodeSize(a);
+  return size == fennick_fuzz::CodeSize(b) && a->group_count == b->group_count &&
+         a->first_char == b->first_char && a->anchored == b->anchored &&
+         a->must_len == b->must_len && (a->must_text == nullptr) == (b->must_text == nullptr) &&
+         (a->must_text == nullptr || a->must_text - reinterpret_cast<const char*>(a->code) ==
+                                         b->must_text - reinterpret_cast<const char*>(b->code)) &&
+         std::memcmp(a->code, b->code, size) == 0;
+}
+
+// The expression searched in itself: a program from the compiler never
+// reports damage.
+void SearchItself(const re_program* prog, const std::string& expression) {
+  const int span_count = re_nsubexp(prog);
+  const std::string text = expression.substr(
+      0, fennick_budget::TextLengthCap(expression, kSearchBudget, expression.size()));
+  std::vector<re_span> spans(static_cast<std::size_t>(span_count) + 1, fennick_fuzz::kUntouched);
+  const int result = regexec(prog, text.c_str(), span_count, spans.data());
+  if (result != 0 && result != 1 && result != RE_ENOMEM) {
+    fennick_fuzz::Fault("regexec gives " + std::to_string(result), expression, text);
+  }
+  const std::string fault = fennick_fuzz::CheckSpans(prog, text, result, spans, span_count);
+  if (!fault.empty()) {
+    fennick_fuzz::Fault(fault, expression, text);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::string expression = fennick_fuzz::SplitAtNul(data, size).head;
+  static unsigned char sentinel;  // never a program: only its address is compared
+  re_program* const untouched = reinterpret_cast<re_program*>(&sentinel);
+  re_program* prog = untouched;
+  const int result = re_compile(&prog, expression.c_str());
+  if (result != RE_OK) {
+    if (!IsResultCode(result)) {
+      fennick_fuzz::Fault("re_compile gives " + std::to_string(result), expression, "");
+    }
+    if (prog != untouched || fennick_fuzz::LiveBlocks() != 0) {
+      fennick_fuzz::Fault("a refused compile changed the pointer or kept storage", expression, "");
+    }
+    return 0;
+  }
+  const fennick_fuzz::ProgramShape shape = fennick_fuzz::CheckProgram(prog);
+  if (!shape.fault.empty()) {
+    fennick_fuzz::Fault("malformed program: " + shape.fault, expression, "");
+  }
+  if (re_nsubexp(prog) != prog->group_count) {
+    fennick_fuzz::Fault("re_nsubexp differs from group_count", expression, "");
+  }
+  re_program* again = nullptr;
+  if (re_compile(&again, expression.c_str()) != RE_OK || !SameProgram(prog, again)) {
+    fennick_fuzz::Fault("a second compile gives another program", expression, "");
+  }
+  re_release(again);
+  SearchItself(prog, expression);
+  re_release(prog);
+  if (fennick_fuzz::LiveBlocks() != 0) {
+    fennick_fuzz::Fault("storage left after re_release", expression, "");
+  }
+  return 0;
+}

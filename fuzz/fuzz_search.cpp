@@ -1,0 +1,168 @@
+// Fuzz target: bytes split into an expression and a text, the text often far
+// longer than the expression, searched by the engine, through CRegExp and
+// through BuildResultLines; all three must tell the same story, and every
+// span must lie in the text.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/result_lines.h"
+#include "engine/program.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/search_budget.h"
+#include "regex/regexp.h"
+
+namespace {
+
+// Input layout: EXPRESSION NUL R SEGMENT, and the text is SEGMENT repeated
+// 1 + R * kRepeatScale times; without a NUL the expression is its own text.
+constexpr std::size_t kRepeatScale = 64;
+// The longest text built: long enough for deep searches, short enough for speed.
+constexpr std::size_t kMaxTextLength = 1 << 20;
+// Backtracking steps one search may take (see search_budget.h); the target
+// searches three times per input.
+constexpr double kSearchBudget = 4e6;
+
+std::string BuildText(const fennick_fuzz::Split& split) {
+  if (!split.has_rest) {
+    return split.head;
+  }
+  if (split.rest.empty()) {
+    return "";
+  }
+  const std::size_t repeats = 1 + static_cast<unsigned char>(split.rest[0]) * kRepeatScale;
+  const std::string segment = fennick_fuzz::SplitAtNul(split.rest.substr(1)).head;
+  std::string text;
+  for (std::size_t i = 0; i < repeats && text.size() < kMaxTextLength && !segment.empty(); ++i) {
+    text += segment;
+  }
+  return text;
+}
+
+std::string ErrorLine(int code) {
+  char message[128];
+  return std::string("Regexp Error: ") + re_errtext(code, nullptr, message, sizeof message);
+}
+
+struct EngineAnswer {
+  int result = 0;
+  std::vector<re_span> spans;
+};
+
+EngineAnswer SearchEngine(const std::string& expression, const std::string& text,
+                          int* compile_result) {
+  EngineAnswer answer;
+  re_program* prog = nullptr;
+  *compile_result = re_compile(&prog, expression.c_str());
+  if (*compile_result != RE_OK) {
+    return answer;
+  }
+  const int span_count = re_nsubexp(prog);
+  answer.spans.assign(static_cast<std::size_t>(span_count) + 2, fennick_fuzz::kUntouched);
+  answer.result = regexec(prog, text.c_str(), span_count, answer.spans.data());
+  if (answer.result != 0 && answer.result != 1 && answer.result != RE_ENOMEM) {
+    fennick_fuzz::Fault("regexec gives " + std::to_string(answer.result), expression, text);
+  }
+  const std::string fault =
+      fennick_fuzz::CheckSpans(prog, text, answer.result, answer.spans, span_count);
+  if (!fault.empty()) {
+    fennick_fuzz::Fault(fault, expression, text);
+  }
+  answer.spans.resize(static_cast<std::size_t>(span_count));
+  re_release(prog);
+  return answer;
+}
+
+std::string SpanText(const std::string& text, const re_span& span) {
+  return text.substr(static_cast<std::size_t>(span.start),
+                     static_cast<std::size_t>(span.end - span.start));
+}
+
+// The regex object must agree with the engine: the same codes, the same
+// spans, and the texts that GetMatch cuts from its copy.
+void CheckRegexObject(const std::string& expression, const std::string& text, int compile_result,
+                      const EngineAnswer& engine) {
+  try {
+    CRegExp regexp(expression.c_str());
+    if (compile_result != RE_OK) {
+      fennick_fuzz::Fault("CRegExp accepts what re_compile refuses", expression, text);
+    }
+    const int count = regexp.GetMatchCount();
+    if (count != static_cast<int>(engine.spans.size())) {
+      fennick_fuzz::Fault("GetMatchCount differs from re_nsubexp", expression, text);
+    }
+    bool matched = false;
+    try {
+      matched = regexp.Match(text);
+    } catch (const CRegExpException& e) {
+      if (e.GetCode() != engine.result) {
+        fennick_fuzz::Fault("Match throws a code that regexec does not give", expression, text);
+      }
+      return;
+    }
+    if (matched != (engine.result == 1) || engine.result < 0) {
+      fennick_fuzz::Fault("Match differs from regexec", expression, text);
+    }
+    for (int i = 0; matched && i < count; ++i) {
+      const re_span span = engine.spans[static_cast<std::size_t>(i)];
+      const unsigned index = static_cast<unsigned>(i);
+      if (regexp.IsMatched(index) != (span.start != -1) ||
+          regexp.GetMatch(index) != (span.start == -1 ? "" : SpanText(text, span))) {
+        fennick_fuzz::Fault("span " + std::to_string(i) + " differs in CRegExp", expression, text);
+      }
+    }
+    if (regexp.IsMatched(static_cast<unsigned>(count)) ||
+        !regexp.GetMatch(static_cast<unsigned>(count)).empty()) {
+      fennick_fuzz::Fault("an index past the count reports a span", expression, text);
+    }
+  } catch (const CRegExpException& e) {
+    if (e.GetCode() != compile_result) {
+      fennick_fuzz::Fault("CRegExp throws " + std::to_string(e.GetCode()) + ", re_compile gives " +
+                              std::to_string(compile_result),
+                          expression, text);
+    }
+  }
+}
+
+// The lines of a Try it, from the engine's answer alone.
+std::vector<std::string> ExpectedLines(const std::string& text, int compile_result,
+                                       const EngineAnswer& engine) {
+  if (compile_result != RE_OK) {
+    return {ErrorLine(compile_result)};
+  }
+  if (engine.result < 0) {
+    return {ErrorLine(engine.result)};
+  }
+  if (engine.result == 0) {
+    return {"No match"};
+  }
+  std::vector<std::string> lines;
+  for (const re_span& span : engine.spans) {
+    lines.push_back(span.start == -1 ? "-" : SpanText(text, span));
+  }
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const fennick_fuzz::Split split = fennick_fuzz::SplitAtNul(data, size);
+  const std::string& expression = split.head;
+  std::string text = BuildText(split);
+  text.resize(std::min(text.size(),
+                       fennick_budget::TextLengthCap(expression, kSearchBudget, kMaxTextLength)));
+
+  int compile_result = RE_OK;
+  const EngineAnswer engine = SearchEngine(expression, text, &compile_result);
+  CheckRegexObject(expression, text, compile_result, engine);
+  const CResultLines lines = BuildResultLines(expression, text);
+  if (lines.m_selected != 0 || lines.m_lines != ExpectedLines(text, compile_result, engine)) {
+    fennick_fuzz::Fault("BuildResultLines differs from the engine's answer", expression, text);
+  }
+  if (fennick_fuzz::LiveBlocks() != 0) {
+    fennick_fuzz::Fault("a program outlived its search", expression, text);
+  }
+  return 0;
+}
