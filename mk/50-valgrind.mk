@@ -1,0 +1,39 @@
+# fennick-cli under valgrind memcheck on a few cases: a match, no match, a
+# refused expression, spans from standard input, a listing, a long text and a
+# search that ends at the recursion bound. Any memory error or leak fails.
+.PHONY: test-valgrind
+VALGRIND_BUILD ?= build/release
+VALGRIND_CLI = $(VALGRIND_BUILD)/app/cli/fennick-cli
+VALGRIND_OUT = $(VALGRIND_BUILD)/valgrind
+VALGRIND = valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
+  --errors-for-leak-kinds=definite,indirect,possible --track-origins=yes
+# Longer than the recursion bound's reach for '(a)*', short enough for memcheck.
+VALGRIND_LONG_TEXT_BYTES = 200000
+
+# An unbalanced parenthesis cannot stand inside a make call.
+VALGRIND_OPEN = (
+
+# $(call valgrind_case,expected exit status,standard input,arguments)
+define valgrind_case
+	@status=0; $(VALGRIND) $(VALGRIND_CLI) $(3) <$(2) >$(VALGRIND_OUT)/out.txt 2>$(VALGRIND_OUT)/err.txt || status=$$?; \
+	if [ $$status -ne $(1) ]; then \
+	  echo "valgrind: fennick-cli $(3) <$(2): status $$status, expected $(1)" >&2; \
+	  head -c 2000 $(VALGRIND_OUT)/out.txt; cat $(VALGRIND_OUT)/err.txt >&2; exit 1; \
+	fi; echo "valgrind: fennick-cli $(3): clean"
+endef
+
+test-valgrind: deps
+	cmake --preset release
+	cmake --build --preset release --target fennick-cli
+	@mkdir -p $(VALGRIND_OUT)
+	@printf xaby >$(VALGRIND_OUT)/short.txt
+	@head -c $(VALGRIND_LONG_TEXT_BYTES) /dev/zero | tr '\0' a >$(VALGRIND_OUT)/long.txt
+	$(call valgrind_case,0,/dev/null,'(a)|(b)' b)
+	$(call valgrind_case,1,/dev/null,z abc)
+	$(call valgrind_case,2,/dev/null,'$(VALGRIND_OPEN)' x)
+	$(call valgrind_case,0,$(VALGRIND_OUT)/short.txt,--spans 'a(b)')
+	$(call valgrind_case,0,/dev/null,--dump 'a(b|c)*d')
+	$(call valgrind_case,0,$(VALGRIND_OUT)/long.txt,'(.*)a$$')
+	$(call valgrind_case,2,$(VALGRIND_OUT)/long.txt,'(a)*')
+	$(call valgrind_case,2,/dev/null,--no-such-option)
+TEST_STEPS += test-valgrind
