@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The Windows step of `make test`: cross-builds Fennick.exe and every test for
+# i686, then runs them all under Wine on an Xvfb display of their own.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/wine-env.sh
+
+cmake --preset win32
+cmake --build --preset win32
+
+trap 'fennick_wine_stop; fennick_stop_xvfb' EXIT
+fennick_start_xvfb
+echo "test-windows: Xvfb on $DISPLAY, Wine prefix $WINEPREFIX"
+fennick_wine_prefix
+ctest --preset win32
