@@ -2,6 +2,11 @@
 // text with a recursive backtracking interpreter and reports the leftmost
 // match, taking the first way through the program (alternatives in order,
 // repetitions greedy), with the span of the whole match and of every group.
+// Candidate starts come from character searches and a set of possible first
+// bytes; a memo of failed (node, position) pairs keeps a search that
+// backtracks heavily linear in the text. FENNICK_NO_MEMO builds it without;
+// FENNICK_PLAIN_SCAN tries every start position that the plain scans try.
+#include <cstdint>
 #include <cstring>
 
 #include "engine/program.h"
@@ -18,6 +23,10 @@ namespace {
 // optimised on x86-64, 128 in the 32-bit Windows build, 181 unoptimised and
 // 416 under AddressSanitizer. Both bounds keep the deepest search near 6 MiB;
 // '(ab)*' then matches up to 31,998 characters optimised, 10,665 otherwise.
+// With the failure memo active its own paths add frames: measured at the
+// bound with loops of repeats, groups and alternatives, such a search takes at
+// most a quarter more stack (4.6 MiB optimised, 3.5 MiB under the sanitizers),
+// and a search without memo no more than before.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define RE_SANITIZED_BUILD 1
@@ -32,6 +41,103 @@ constexpr int RE_MAX_DEPTH = 48000;
 constexpr int RE_MAX_DEPTH = 16000;
 #endif
 
+// Work done off the recursive path stays out of its frames. RE_OFF_PATH does
+// so only where the bound is the low one: unoptimised and sanitized builds,
+// whose frames keep every temporary; optimised builds inline it for speed.
+#if defined(__GNUC__)
+#define RE_OUT_OF_LINE __attribute__((noinline))
+#else
+#define RE_OUT_OF_LINE
+#endif
+#if defined(__OPTIMIZE__) && !defined(RE_SANITIZED_BUILD)
+#define RE_OFF_PATH inline
+#else
+#define RE_OFF_PATH RE_OUT_OF_LINE
+#endif
+
+#ifdef FENNICK_NO_MEMO
+constexpr bool RE_MEMO_BUILT = false;
+#else
+constexpr bool RE_MEMO_BUILT = true;
+#endif
+
+// A search allocates its memo only once it has made more recursive calls than
+// the text is long, plus this margin: ordinary searches stay far below it and
+// allocate nothing, and one that backtracks heavily has already done more work
+// than measuring the text and clearing the memo cost. FENNICK_MEMO_AT_ONCE,
+// for tests, gives every search its memo at its first recursive call.
+constexpr int64_t RE_MEMO_MIN_STEPS = 4096;
+#ifdef FENNICK_MEMO_AT_ONCE
+constexpr bool RE_MEMO_AT_ONCE = true;
+#else
+constexpr bool RE_MEMO_AT_ONCE = false;
+#endif
+
+#ifdef FENNICK_PLAIN_SCAN
+constexpr bool RE_START_PLAN_BUILT = false;
+#else
+constexpr bool RE_START_PLAN_BUILT = true;
+#endif
+
+// Memo rows per search, one per node that has one (an ALT with several ways,
+// a STAR, a PLUS), found by hashing the node into a table of 2^bits rows.
+// Nodes beyond it go without memo: the search stays right, only slower there.
+constexpr int RE_MEMO_ROW_BITS = 6;
+constexpr int RE_MEMO_ROWS = 1 << RE_MEMO_ROW_BITS;
+
+// The rows' bits together (one per node and text position) take at most this
+// much: 16 MiB holds 8 rows over a 16 MB text, or 2,000 over a 64 KB one. A row
+// that does not fit keeps only its interval and run (below), not its bits.
+constexpr std::size_t RE_MEMO_MAX_BYTES = std::size_t{16} << 20;
+
+// Sets met in one search that keep a bit table, built on first use. Searches
+// meet few distinct sets; a set beyond these takes over a slot in turn.
+constexpr int RE_SET_TABLE_SLOTS = 8;
+
+// Nodes that the first-byte walk may visit before it gives up and lets every
+// position be a candidate; far below RE_MAX_DEPTH, so an attempt that the walk
+// rules out could never have ended the search by reaching the bound.
+constexpr int RE_FIRST_WALK_NODES = 256;
+
+// Above this many possible first bytes, searching for them costs more than an
+// attempt at every position.
+constexpr int RE_FIRST_SET_WORTH = 200;
+
+// First-byte sets this small are searched with strcspn, which the C library
+// does many bytes at a time; larger ones with a table, a byte at a time.
+constexpr int RE_FIRST_LIST_MAX = 16;
+
+struct re_byte_set {
+  uint64_t bits[4];
+};
+
+bool set_has(const re_byte_set& set, unsigned char c) { return (set.bits[c >> 6] >> (c & 63)) & 1; }
+void set_add(re_byte_set* set, unsigned char c) { set->bits[c >> 6] |= uint64_t{1} << (c & 63); }
+
+struct re_set_table {
+  const unsigned char* list;  // the member list it was built from
+  re_byte_set members;
+};
+
+// One row of the memo. A bit for position p says: from this node at p (an ALT)
+// or from this node's continuation at p (a STAR or PLUS), no way succeeds.
+// That holds whatever the spans hold, and for every attempt of the search.
+struct re_memo_row {
+  const unsigned char* node;  // null: a free row
+  uint64_t* failed;           // a bit per position; null when it did not fit
+  int32_t fail_from;          // STAR, PLUS: the continuation fails at every
+  int32_t fail_to;            //   position from..to (empty when from > to)
+  int32_t run_from;           // and the last run counted: the operand accepts
+  int32_t run_end;            //   every character from run_from to run_end
+};
+
+struct re_memo {
+  int32_t length;          // the text's length: positions 0 to length
+  std::size_t row_bytes;   // bytes of one row's bits
+  std::size_t bytes_used;  // by all rows' bits
+  re_memo_row rows[RE_MEMO_ROWS];
+};
+
 // The working state of one search, shared by every attempt and level.
 struct re_match_state {
   const unsigned char* input;       // the next character to examine
@@ -39,6 +145,12 @@ struct re_match_state {
   re_span* spans;                   // the caller's array, or null
   int nspans;                       // its length
   int depth;                        // re_match_nodes calls now nested
+  int64_t steps;                    // recursive calls made in this search
+  int64_t memo_check_at;            // steps at which to consider the memo again
+  re_memo* memo;                    // null until a search has earned one
+  int set_tables_used;              // slots of set_tables filled
+  int set_table_next;               // the slot a new set takes once all are full
+  re_set_table set_tables[RE_SET_TABLE_SLOTS];
 };
 
 int re_match_nodes(re_match_state* state, const unsigned char* node);
@@ -57,6 +169,190 @@ int group_number(const unsigned char* node, int opcode) {
   return is_group_open(opcode) ? opcode - (GROUP_OPEN_1 - 1) : opcode - (GROUP_CLOSE_1 - 1);
 }
 
+int32_t offset_of(const re_match_state* state, const unsigned char* p) {
+  return static_cast<int32_t>(p - state->text_start);
+}
+
+// ---- membership tables --------------------------------------------------------
+
+// The classes as bit tables, and their complements: built once from the class
+// tests, so that they cannot disagree with re_class_accepts.
+struct re_class_tables {
+  re_byte_set accepted[2 * re_class_count + 1];  // the last one is empty
+};
+
+re_class_tables build_class_tables() {
+  re_class_tables tables{};
+  for (int index = 0; index < re_class_count; ++index) {
+    for (int c = 1; c < 256; ++c) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (re_class_accepts(static_cast<signed char>(index), byte)) {
+        set_add(&tables.accepted[index], byte);
+      }
+      if (re_class_accepts(static_cast<signed char>(~index), byte)) {
+        set_add(&tables.accepted[re_class_count + index], byte);
+      }
+    }
+  }
+  return tables;
+}
+
+// The table of a CLASS operand; an operand that names no class accepts nothing.
+const re_byte_set& class_table(unsigned char operand) {
+  static const re_class_tables tables = build_class_tables();
+  const auto index = static_cast<signed char>(operand);
+  if (index >= 0) {
+    return tables.accepted[index < re_class_count ? index : 2 * re_class_count];
+  }
+  const int complement = ~index;
+  return tables
+      .accepted[complement < re_class_count ? re_class_count + complement : 2 * re_class_count];
+}
+
+void add_list(re_byte_set* set, const unsigned char* list) {
+  for (; *list != '\0'; ++list) {
+    set_add(set, *list);
+  }
+}
+
+RE_OUT_OF_LINE const re_byte_set& build_set_table(re_match_state* state,
+                                                  const unsigned char* list) {
+  int slot = state->set_tables_used;
+  if (slot < RE_SET_TABLE_SLOTS) {
+    ++state->set_tables_used;
+  } else {
+    slot = state->set_table_next;
+    state->set_table_next = (slot + 1) % RE_SET_TABLE_SLOTS;
+  }
+  re_set_table& table = state->set_tables[slot];
+  table.list = list;
+  table.members = re_byte_set{};
+  add_list(&table.members, list);
+  return table.members;
+}
+
+// The members of an IN_SET or NOT_IN_SET list as a table; NUL is never one.
+const re_byte_set& set_table(re_match_state* state, const unsigned char* list) {
+  for (int i = 0; i < state->set_tables_used; ++i) {
+    if (state->set_tables[i].list == list) {
+      return state->set_tables[i].members;
+    }
+  }
+  return build_set_table(state, list);
+}
+
+RE_OFF_PATH bool in_set(re_match_state* state, const unsigned char* list, unsigned char c) {
+  return set_has(set_table(state, list), c);
+}
+
+RE_OFF_PATH bool in_class(unsigned char operand, unsigned char c) {
+  return set_has(class_table(operand), c);
+}
+
+// ---- the memo -----------------------------------------------------------------
+
+bool row_failed(const re_memo_row* row, int32_t at) {
+  return row->failed != nullptr && ((row->failed[at >> 6] >> (at & 63)) & 1) != 0;
+}
+
+void row_mark_failed(re_memo_row* row, int32_t at) {
+  if (row->failed != nullptr) {
+    row->failed[at >> 6] |= uint64_t{1} << (at & 63);
+  }
+}
+
+// Gives a new row its bits if they fit in the budget and can be had.
+void claim_row(re_memo* memo, re_memo_row* row, const unsigned char* node) {
+  row->node = node;
+  row->failed = nullptr;
+  row->fail_from = 1;
+  row->fail_to = 0;
+  row->run_from = -1;
+  row->run_end = -1;
+  if (memo->bytes_used + memo->row_bytes > RE_MEMO_MAX_BYTES) {
+    return;
+  }
+  void* bits = re_mem_alloc(memo->row_bytes);
+  if (bits != nullptr) {
+    std::memset(bits, 0, memo->row_bytes);
+    row->failed = static_cast<uint64_t*>(bits);
+    memo->bytes_used += memo->row_bytes;
+  }
+}
+
+// The node's row, claimed on first use; null without a memo or a free row.
+RE_OUT_OF_LINE re_memo_row* memo_row(re_match_state* state, const unsigned char* node) {
+  re_memo* memo = state->memo;
+  if (memo == nullptr) {
+    return nullptr;
+  }
+  const auto key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(node));
+  uint32_t slot = (key * 2654435761u) >> (32 - RE_MEMO_ROW_BITS);
+  for (int probe = 0; probe < RE_MEMO_ROWS; ++probe, slot = (slot + 1) % RE_MEMO_ROWS) {
+    re_memo_row* row = &memo->rows[slot];
+    if (row->node == node) {
+      return row;
+    }
+    if (row->node == nullptr) {
+      claim_row(memo, row, node);
+      return row;
+    }
+  }
+  return nullptr;
+}
+
+// Once the search has made more recursive calls than the text is long, gives
+// it a memo. The text is measured with a bound equal to the work done, so no
+// search reads further for this than it has already paid for.
+RE_OUT_OF_LINE void consider_memo(re_match_state* state) {
+  if (!RE_MEMO_BUILT || state->memo != nullptr) {
+    state->memo_check_at = INT64_MAX;
+    return;
+  }
+  std::size_t measured = 0;
+  if (RE_MEMO_AT_ONCE) {
+    measured = std::strlen(reinterpret_cast<const char*>(state->text_start));
+  } else {
+    const int64_t budget = state->memo_check_at - RE_MEMO_MIN_STEPS;
+    const void* end = std::memchr(state->text_start, '\0', static_cast<std::size_t>(budget));
+    if (end == nullptr) {
+      state->memo_check_at = RE_MEMO_MIN_STEPS + 2 * budget;
+      return;
+    }
+    measured = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - state->text_start);
+  }
+  state->memo_check_at = INT64_MAX;
+  void* block = re_mem_alloc(sizeof(re_memo));
+  if (block == nullptr) {
+    return;  // a search without memo is still right
+  }
+  re_memo* memo = static_cast<re_memo*>(block);
+  std::memset(memo, 0, sizeof *memo);
+  memo->length = static_cast<int32_t>(measured);
+  memo->row_bytes = (measured / 64 + 1) * sizeof(uint64_t);
+  state->memo = memo;
+}
+
+void release_memo(re_match_state* state) {
+  re_memo* memo = state->memo;
+  if (memo == nullptr) {
+    return;
+  }
+  for (re_memo_row& row : memo->rows) {
+    re_mem_free(row.failed);
+  }
+  re_mem_free(memo);
+  state->memo = nullptr;
+}
+
+// ---- the interpreter ------------------------------------------------------------
+
+RE_OFF_PATH void count_step(re_match_state* state) {
+  if (++state->steps >= state->memo_check_at) {
+    consider_memo(state);
+  }
+}
+
 // Every recursive call goes through here. Reaching the bound ends the whole
 // search with RE_ENOMEM, which no level may take for a failed way.
 int descend(re_match_state* state, const unsigned char* node) {
@@ -64,6 +360,7 @@ int descend(re_match_state* state, const unsigned char* node) {
     re_diagnose("recursion too deep");
     return RE_ENOMEM;
   }
+  count_step(state);
   ++state->depth;
   const int result = re_match_nodes(state, node);
   --state->depth;
@@ -74,23 +371,32 @@ int descend(re_match_state* state, const unsigned char* node) {
 // aborts the search, and anything else (0 or RE_EINTERNAL) is a failed way.
 bool is_abort(int result) { return result == RE_ENOMEM; }
 
-bool in_list(const unsigned char* list, unsigned char c) {
-  return c != '\0' && std::strchr(reinterpret_cast<const char*>(list), c) != nullptr;
+int run_of(const unsigned char* p, const re_byte_set& accepted) {
+  const unsigned char* q = p;
+  while (set_has(accepted, *q)) {
+    ++q;
+  }
+  return static_cast<int>(q - p);
 }
 
 // How many characters in a row from input the single-character node accepts;
-// never counts the terminating NUL.
-int regrepeat(const re_match_state* state, const unsigned char* node) {
+// never counts the terminating NUL (no table holds it).
+int regrepeat(re_match_state* state, const unsigned char* node) {
   const unsigned char* p = state->input;
   const unsigned char* operand = re_operand(node);
-  const char* text = reinterpret_cast<const char*>(p);
   switch (re_opcode_of(node)) {
     case ANY:
-      return static_cast<int>(std::strlen(text));
+      return static_cast<int>(std::strlen(reinterpret_cast<const char*>(p)));
     case IN_SET:
-      return static_cast<int>(std::strspn(text, reinterpret_cast<const char*>(operand)));
-    case NOT_IN_SET:
-      return static_cast<int>(std::strcspn(text, reinterpret_cast<const char*>(operand)));
+      return run_of(p, set_table(state, operand));
+    case NOT_IN_SET: {
+      const re_byte_set& members = set_table(state, operand);
+      const unsigned char* q = p;
+      while (*q != '\0' && !set_has(members, *q)) {
+        ++q;
+      }
+      return static_cast<int>(q - p);
+    }
     case LITERAL: {
       const unsigned char c = operand[0];
       while (*p == c && c != '\0') {
@@ -98,16 +404,37 @@ int regrepeat(const re_match_state* state, const unsigned char* node) {
       }
       return static_cast<int>(p - state->input);
     }
-    case CLASS: {
-      const signed char index = static_cast<signed char>(operand[0]);
-      while (re_class_accepts(index, *p)) {
-        ++p;
-      }
-      return static_cast<int>(p - state->input);
-    }
+    case CLASS:
+      return run_of(p, class_table(operand[0]));
     default:
       re_diagnose("internal error: bad call of regrepeat");
       return 0;
+  }
+}
+
+// The run from `from`, taken from the row's last run when `from` lies in it:
+// a run that starts inside another ends where that one ends.
+int counted_run(re_match_state* state, re_memo_row* row, const unsigned char* operand,
+                int32_t from) {
+  if (from >= row->run_from && from <= row->run_end) {
+    return row->run_end - from;
+  }
+  const int count = regrepeat(state, operand);
+  row->run_from = from;
+  row->run_end = from + count;
+  return count;
+}
+
+// Joins from..to to the row's interval of failed continuations, or keeps the
+// longer of the two when they neither touch nor overlap.
+void widen_failed_interval(re_memo_row* row, int32_t from, int32_t to) {
+  const bool empty = row->fail_from > row->fail_to;
+  if (!empty && from <= row->fail_to + 1 && to >= row->fail_from - 1) {
+    row->fail_from = from < row->fail_from ? from : row->fail_from;
+    row->fail_to = to > row->fail_to ? to : row->fail_to;
+  } else if (empty || to - from > row->fail_to - row->fail_from) {
+    row->fail_from = from;
+    row->fail_to = to;
   }
 }
 
@@ -115,12 +442,11 @@ int regrepeat(const re_match_state* state, const unsigned char* node) {
 // skipping those after which the following literal cannot begin.
 int match_repeat(re_match_state* state, const unsigned char* node, const unsigned char* next) {
   const int minimum = re_opcode_of(node) == PLUS ? 1 : 0;
-  const bool has_lookahead = next != nullptr && re_opcode_of(next) == LITERAL;
-  const unsigned char lookahead = has_lookahead ? *re_operand(next) : 0;
+  const int lookahead = next != nullptr && re_opcode_of(next) == LITERAL ? *re_operand(next) : -1;
   const unsigned char* start = state->input;
   for (int k = regrepeat(state, re_operand(node)); k >= minimum; --k) {
     state->input = start + k;
-    if (has_lookahead && *state->input != lookahead) {
+    if (lookahead >= 0 && *state->input != lookahead) {
       continue;
     }
     const int result = descend(state, next);
@@ -129,6 +455,55 @@ int match_repeat(re_match_state* state, const unsigned char* node, const unsigne
     }
   }
   return 0;
+}
+
+// The same with a memo: the same lengths in the same order, but those after
+// which the continuation is known to fail are passed over, whole intervals
+// of them at once. Without a row to be had it is the plain repeat.
+RE_OUT_OF_LINE int match_repeat_remembering(re_match_state* state, const unsigned char* node,
+                                            const unsigned char* next) {
+  re_memo_row* row = memo_row(state, node);
+  if (row == nullptr) {
+    return match_repeat(state, node, next);
+  }
+  const int minimum = re_opcode_of(node) == PLUS ? 1 : 0;
+  const int lookahead = next != nullptr && re_opcode_of(next) == LITERAL ? *re_operand(next) : -1;
+  const unsigned char* start = state->input;
+  const int32_t from = offset_of(state, start);
+  const int count = counted_run(state, row, re_operand(node), from);
+  for (int k = count; k >= minimum; --k) {
+    const int32_t at = from + k;
+    if (at >= row->fail_from && at <= row->fail_to) {
+      k = row->fail_from - from;  // the loop steps below the interval
+      continue;
+    }
+    state->input = start + k;
+    if ((lookahead >= 0 && *state->input != lookahead) || row_failed(row, at)) {
+      continue;
+    }
+    const int result = descend(state, next);
+    if (result > 0 || is_abort(result)) {
+      return result;
+    }
+    row_mark_failed(row, at);
+  }
+  if (count >= minimum) {
+    widen_failed_interval(row, from + minimum, from + count);
+  }
+  return 0;
+}
+
+RE_OUT_OF_LINE bool known_to_fail(re_match_state* state, const unsigned char* node) {
+  const re_memo_row* row = memo_row(state, node);
+  return row != nullptr && row_failed(row, offset_of(state, state->input));
+}
+
+RE_OUT_OF_LINE void remember_failure(re_match_state* state, const unsigned char* node,
+                                     const unsigned char* at) {
+  re_memo_row* row = memo_row(state, node);
+  if (row != nullptr) {
+    row_mark_failed(row, offset_of(state, at));
+  }
 }
 
 // An ALT followed by further ALTs: try each alternative in order.
@@ -144,6 +519,21 @@ int match_alternatives(re_match_state* state, const unsigned char* node) {
   return 0;
 }
 
+// The same with a memo. Whatever the alternatives answer short of success or
+// abort, the ALT answers 0, and would again at this position: the memo keeps
+// that. After a failure input stands where it stood on entry.
+RE_OUT_OF_LINE int match_alternatives_remembering(re_match_state* state,
+                                                  const unsigned char* node) {
+  if (known_to_fail(state, node)) {
+    return 0;
+  }
+  const int result = match_alternatives(state, node);
+  if (result == 0) {
+    remember_failure(state, node, state->input);
+  }
+  return result;
+}
+
 // Group nodes record their position on the way back, only if the rest of the
 // program succeeded and only into a field still unset: the latest pass wins.
 int match_group(re_match_state* state, const unsigned char* node, int opcode,
@@ -155,7 +545,7 @@ int match_group(re_match_state* state, const unsigned char* node, int opcode,
   }
   const int n = group_number(node, opcode);
   if (state->spans != nullptr && n > 0 && n < state->nspans) {
-    const int32_t offset = static_cast<int32_t>(saved - state->text_start);
+    const int32_t offset = offset_of(state, saved);
     int32_t& field = is_group_open(opcode) ? state->spans[n].start : state->spans[n].end;
     if (field == -1) {
       field = offset;
@@ -207,13 +597,13 @@ int re_match_nodes(re_match_state* state, const unsigned char* node) {
         ++state->input;
         break;
       case IN_SET:
-        if (!in_list(re_operand(node), c)) {
+        if (!in_set(state, re_operand(node), c)) {
           return 0;
         }
         ++state->input;
         break;
       case NOT_IN_SET:
-        if (c == '\0' || in_list(re_operand(node), c)) {
+        if (c == '\0' || in_set(state, re_operand(node), c)) {
           return 0;
         }
         ++state->input;
@@ -222,6 +612,9 @@ int re_match_nodes(re_match_state* state, const unsigned char* node) {
         if (next == nullptr || re_opcode_of(next) != ALT) {
           next = re_operand(node);  // a single alternative needs no recursion
           break;
+        }
+        if (state->memo != nullptr) {
+          return match_alternatives_remembering(state, node);
         }
         return match_alternatives(state, node);
       case LOOP_BACK:
@@ -234,9 +627,12 @@ int re_match_nodes(re_match_state* state, const unsigned char* node) {
         break;
       case STAR:
       case PLUS:
+        if (state->memo != nullptr) {
+          return match_repeat_remembering(state, node, next);
+        }
         return match_repeat(state, node, next);
       case CLASS:
-        if (!re_class_accepts(static_cast<signed char>(*re_operand(node)), c)) {
+        if (!in_class(*re_operand(node), c)) {
           return 0;
         }
         ++state->input;
@@ -283,14 +679,226 @@ int re_try_at(re_match_state* state, const re_program* prog, const unsigned char
   return 1;
 }
 
-int32_t offset_of(const re_match_state* state, const unsigned char* p) {
-  return static_cast<int32_t>(p - state->text_start);
+// ---- choosing start positions ---------------------------------------------------
+
+// The only alternative of the top-level ALT, or null when there are several
+// or the first node is no ALT.
+const unsigned char* only_branch(const re_program* prog) {
+  const unsigned char* first = prog->code + 1;
+  if (re_opcode_of(first) != ALT) {
+    return nullptr;
+  }
+  const unsigned char* next = re_next_node(first);
+  return next != nullptr && re_opcode_of(next) != ALT ? re_operand(first) : nullptr;
 }
 
-// Position 0, then only the positions that hold first_char. A damaged
-// attempt is dropped here, but an aborted search is not.
+bool is_single_character(const unsigned char* node) {
+  switch (re_opcode_of(node)) {
+    case ANY:
+    case IN_SET:
+    case NOT_IN_SET:
+    case LITERAL:
+    case CLASS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Adds the bytes that a single-character node accepts.
+void add_accepted(re_byte_set* set, const unsigned char* node) {
+  const unsigned char* operand = re_operand(node);
+  switch (re_opcode_of(node)) {
+    case ANY:
+      for (int c = 1; c < 256; ++c) {
+        set_add(set, static_cast<unsigned char>(c));
+      }
+      break;
+    case IN_SET:
+      add_list(set, operand);
+      break;
+    case NOT_IN_SET: {
+      re_byte_set members{};
+      add_list(&members, operand);
+      for (int c = 1; c < 256; ++c) {
+        if (!set_has(members, static_cast<unsigned char>(c))) {
+          set_add(set, static_cast<unsigned char>(c));
+        }
+      }
+      break;
+    }
+    case LITERAL:
+      if (operand[0] != '\0') {
+        set_add(set, operand[0]);
+      }
+      break;
+    case CLASS: {
+      const re_byte_set& accepted = class_table(operand[0]);
+      for (int i = 0; i < 4; ++i) {
+        set->bits[i] |= accepted.bits[i];
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Adds to set every byte with which a way from node can consume its first
+// character. False when a way could succeed without consuming one, or the walk
+// meets a node it cannot vouch for (damage, too many nodes): then any position
+// may start a match, or end the search with a code, and each must be tried.
+// Ways that hold only at position 0 or only at the terminating NUL add
+// nothing, since the scan always tries both of those positions.
+bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget) {
+  for (;;) {
+    if (node == nullptr || --*budget < 0) {
+      return false;
+    }
+    const int opcode = re_opcode_of(node);
+    const unsigned char* next = re_next_node(node);
+    switch (opcode) {
+      case END:
+        return false;
+      case LINE_START:
+      case LINE_END:
+        return true;
+      case ANY:
+      case IN_SET:
+      case NOT_IN_SET:
+      case LITERAL:
+      case CLASS:
+        add_accepted(set, node);
+        return true;
+      case EMPTY:
+      case LOOP_BACK:
+      case WORD_START:
+      case WORD_END:
+        node = next;
+        break;
+      case ALT:
+        if (next == nullptr || re_opcode_of(next) != ALT) {
+          node = re_operand(node);
+          break;
+        }
+        for (const unsigned char* alt = node; alt != nullptr && re_opcode_of(alt) == ALT;
+             alt = re_next_node(alt)) {
+          if (!add_first_bytes(re_operand(alt), set, budget)) {
+            return false;
+          }
+        }
+        return true;
+      case STAR:
+      case PLUS:
+        add_accepted(set, re_operand(node));  // nothing when it cannot be counted
+        if (opcode == PLUS) {
+          return true;
+        }
+        node = next;
+        break;
+      default:
+        if (!is_group_open(opcode) && !is_group_close(opcode)) {
+          return false;
+        }
+        node = next;
+        break;
+    }
+  }
+}
+
+// What the general scan learns from the program before its first attempt.
+struct re_start_plan {
+  bool use_first;     // only positions whose byte is in first can start a match
+  re_byte_set first;  // with NUL added, so that a search for it stops at the end
+  char first_list[RE_FIRST_LIST_MAX + 1];  // first as a string, when it is that small
+  int first_count;                         // bytes in first, NUL not counted
+  const unsigned char* lead;               // the STAR or PLUS that begins every way, or null
+};
+
+void plan_first_bytes(const re_program* prog, re_start_plan* plan) {
+  re_byte_set set{};
+  int budget = RE_FIRST_WALK_NODES;
+  if (!add_first_bytes(prog->code + 1, &set, &budget)) {
+    return;
+  }
+  int count = 0;
+  for (int c = 1; c < 256; ++c) {
+    if (set_has(set, static_cast<unsigned char>(c))) {
+      if (count < RE_FIRST_LIST_MAX) {
+        plan->first_list[count] = static_cast<char>(c);
+      }
+      ++count;
+    }
+  }
+  if (count > RE_FIRST_SET_WORTH) {
+    return;
+  }
+  set_add(&set, '\0');
+  plan->use_first = true;
+  plan->first = set;
+  plan->first_count = count;
+  plan->first_list[count <= RE_FIRST_LIST_MAX ? count : 0] = '\0';
+}
+
+// A program whose only branch begins with a countable STAR or PLUS: when its
+// attempt at p fails, so do the attempts inside the run it counted at p, since
+// their continuations start at positions that the attempt at p already tried.
+const unsigned char* leading_repeat(const re_program* prog) {
+  const unsigned char* branch = only_branch(prog);
+  if (branch == nullptr) {
+    return nullptr;
+  }
+  const int opcode = re_opcode_of(branch);
+  const bool countable = (opcode == STAR || opcode == PLUS) &&
+                         is_single_character(re_operand(branch)) && re_next_node(branch) != nullptr;
+  return countable ? branch : nullptr;
+}
+
+re_start_plan plan_general_scan(const re_program* prog) {
+  re_start_plan plan;
+  plan.use_first = false;
+  plan.first_count = 0;
+  plan.first_list[0] = '\0';
+  plan.lead = nullptr;
+  if (RE_START_PLAN_BUILT) {
+    plan.lead = leading_repeat(prog);
+    plan_first_bytes(prog, &plan);
+  }
+  return plan;
+}
+
+// The first position from p on whose byte may start a match, or the
+// terminating NUL.
+const unsigned char* next_candidate(const re_start_plan& plan, const unsigned char* p) {
+  if (plan.first_count <= RE_FIRST_LIST_MAX) {
+    return p + std::strcspn(reinterpret_cast<const char*>(p), plan.first_list);
+  }
+  while (!set_has(plan.first, p[0])) {
+    if (set_has(plan.first, p[1])) {
+      return p + 1;
+    }
+    if (set_has(plan.first, p[2])) {
+      return p + 2;
+    }
+    if (set_has(plan.first, p[3])) {
+      return p + 3;
+    }
+    p += 4;
+  }
+  return p;
+}
+
+// Position 0, then only the positions that hold first_char; when the only
+// branch begins with a longer literal, only those where all of it stands. A
+// damaged attempt is dropped here, but an aborted search is not.
 int scan_first_char(re_match_state* state, const re_program* prog) {
   const char wanted = prog->first_char;
+  const unsigned char* branch = only_branch(prog);
+  const char* prefix = nullptr;
+  if (RE_START_PLAN_BUILT && branch != nullptr && re_opcode_of(branch) == LITERAL) {
+    const char* literal = reinterpret_cast<const char*>(re_operand(branch));
+    prefix = literal[0] == wanted && literal[1] != '\0' ? literal : nullptr;
+  }
   const unsigned char* p = state->text_start;
   for (;;) {
     const int result = re_try_at(state, prog, p, offset_of(state, p));
@@ -300,17 +908,20 @@ int scan_first_char(re_match_state* state, const re_program* prog) {
     if (*p == '\0') {
       return 0;
     }
-    p = reinterpret_cast<const unsigned char*>(
-        std::strchr(reinterpret_cast<const char*>(p + 1), wanted));
+    const char* from = reinterpret_cast<const char*>(p + 1);
+    p = reinterpret_cast<const unsigned char*>(prefix != nullptr ? std::strstr(from, prefix)
+                                                                 : std::strchr(from, wanted));
     if (p == nullptr) {
       return 0;
     }
   }
 }
 
-// Every position up to and including the terminating NUL; any code ends it.
+// Every position up to and including the terminating NUL that may start a
+// match; any code ends it. Positions 0 and the NUL's are always tried.
 int scan_general(re_match_state* state, const re_program* prog) {
-  for (const unsigned char* p = state->text_start;; ++p) {
+  const re_start_plan plan = plan_general_scan(prog);
+  for (const unsigned char* p = state->text_start;;) {
     const int result = re_try_at(state, prog, p, offset_of(state, p));
     if (result != 0) {
       return result;
@@ -318,7 +929,30 @@ int scan_general(re_match_state* state, const re_program* prog) {
     if (*p == '\0') {
       return 0;
     }
+    int skip = 1;
+    if (plan.lead != nullptr) {
+      state->input = p;
+      const int run = regrepeat(state, re_operand(plan.lead));
+      skip = run > 1 ? run : 1;
+    }
+    p += skip;
+    if (plan.use_first) {
+      p = next_candidate(plan, p);
+    }
   }
+}
+
+void start_search(re_match_state* state, const char* text, int nspans, re_span* spans) {
+  state->input = reinterpret_cast<const unsigned char*>(text);
+  state->text_start = state->input;
+  state->spans = spans;
+  state->nspans = nspans;
+  state->depth = 0;
+  state->steps = 0;
+  state->memo_check_at = !RE_MEMO_BUILT ? INT64_MAX : RE_MEMO_AT_ONCE ? 1 : 2 * RE_MEMO_MIN_STEPS;
+  state->memo = nullptr;
+  state->set_tables_used = 0;
+  state->set_table_next = 0;
 }
 
 }  // namespace
@@ -335,15 +969,16 @@ int regexec(const re_program* prog, const char* text, int nspans, re_span* spans
   if (prog->must_text != nullptr && std::strstr(text, prog->must_text) == nullptr) {
     return 0;
   }
-  re_match_state state{};
-  state.text_start = reinterpret_cast<const unsigned char*>(text);
-  state.spans = spans;
-  state.nspans = nspans;
+  re_match_state state;
+  start_search(&state, text, nspans, spans);
+  int result = 0;
   if (prog->anchored) {
-    return re_try_at(&state, prog, state.text_start, 0);
+    result = re_try_at(&state, prog, state.text_start, 0);
+  } else if (prog->first_char != '\0') {
+    result = scan_first_char(&state, prog);
+  } else {
+    result = scan_general(&state, prog);
   }
-  if (prog->first_char != '\0') {
-    return scan_first_char(&state, prog);
-  }
-  return scan_general(&state, prog);
+  release_memo(&state);
+  return result;
 }

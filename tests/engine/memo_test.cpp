@@ -1,0 +1,520 @@
+// The matcher's speed-ups keep every result of the plain algorithm: the same
+// codes and spans, damaged programs included. The matcher is compiled twice
+// more into this test: as the reference (no memo, every start position the
+// plain scans try) and with a memo from each search's first recursive call;
+// all three must agree.
+// Also: the memo's allocations, its failure handling and its stack use.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/program.h"
+#include "tests/engine/program_fixture.h"
+#include "tests/support/test_allocator.h"
+
+namespace reference {
+#define FENNICK_NO_MEMO
+#define FENNICK_PLAIN_SCAN
+#include "engine/matcher.cpp"
+#undef FENNICK_NO_MEMO
+#undef FENNICK_PLAIN_SCAN
+#undef RE_OUT_OF_LINE
+#undef RE_SANITIZED_BUILD
+}  // namespace reference
+
+namespace eager {
+#define FENNICK_MEMO_AT_ONCE
+#include "engine/matcher.cpp"
+#undef FENNICK_MEMO_AT_ONCE
+}  // namespace eager
+
+namespace {
+
+using Exec = int (*)(const re_program*, const char*, int, re_span*);
+
+struct Variant {
+  const char* name;
+  Exec exec;
+};
+const Variant kVariants[] = {
+    {"optimised", ::regexec},
+    {"reference", reference::regexec},
+    {"eager memo", eager::regexec},
+};
+
+// Entries the search must not touch keep this, so "untouched" and "unset"
+// cannot be mistaken for each other.
+constexpr int32_t kUntouched = -7;
+
+struct Outcome {
+  int result = 0;
+  std::vector<re_span> spans;
+  bool operator==(const Outcome& other) const {
+    if (result != other.result || spans.size() != other.spans.size()) {
+      return false;
+    }
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      if (spans[i].start != other.spans[i].start || spans[i].end != other.spans[i].end) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+std::string Show(const Outcome& o) {
+  std::string out = "result " + std::to_string(o.result);
+  for (const re_span& s : o.spans) {
+    out += " (" + std::to_string(s.start) + "," + std::to_string(s.end) + ")";
+  }
+  return out;
+}
+
+// One more entry than asked for, so that a write past nspans shows.
+Outcome Search(Exec exec, const re_program* prog, const std::string& text, int nspans) {
+  Outcome o;
+  o.spans.assign(static_cast<std::size_t>(nspans > 0 ? nspans : 0) + 1, {kUntouched, kUntouched});
+  o.result = exec(prog, text.c_str(), nspans, o.spans.data());
+  return o;
+}
+
+// Every variant against the reference, with every span, with entry 0 only,
+// and with no span array.
+void ExpectAllAgree(const re_program* prog, const std::string& expr, const std::string& text) {
+  const int groups = re_nsubexp(prog);
+  for (int nspans : {groups, 1, 0}) {
+    const Outcome want = Search(reference::regexec, prog, text, nspans);
+    for (const Variant& v : kVariants) {
+      const Outcome got = Search(v.exec, prog, text, nspans);
+      ASSERT_TRUE(got == want) << v.name << " on '" << expr << "' in '" << text << "' nspans "
+                               << nspans << ": " << Show(got) << ", reference " << Show(want);
+    }
+  }
+  const int want = reference::regexec(prog, text.c_str(), 0, nullptr);
+  for (const Variant& v : kVariants) {
+    ASSERT_EQ(v.exec(prog, text.c_str(), 0, nullptr), want) << v.name << " '" << expr << "'";
+  }
+}
+
+// ---- a generated corpus -------------------------------------------------------
+
+// Atoms and quantifiers of the dialect, weighted towards the shapes that the
+// scans and the memo treat specially: sets and classes first, repeats,
+// alternations, groups in loops, anchors and word tests.
+const char* const kAtoms[] = {"a",   "b",   "ab",  "ba",    "c",     ".",     "[ab]", "[^a]",
+                              "\\w", "\\d", "\\s", "\\W",   "[a-c]", "x",     "^",    "$",
+                              "\\<", "\\>", " ",   "[^ab]", "\\A",   "[0-9]", "aa",   "_"};
+const char* const kQuantifiers[] = {"", "", "", "*", "+", "?"};
+
+std::string RandomExpr(std::mt19937& rng, int depth) {
+  std::string out;
+  const int pieces = 1 + static_cast<int>(rng() % 4);
+  for (int i = 0; i < pieces; ++i) {
+    std::string atom;
+    if (depth < 2 && rng() % 4 == 0) {
+      atom = "(" + RandomExpr(rng, depth + 1) + ")";
+    } else {
+      atom = kAtoms[rng() % (sizeof kAtoms / sizeof kAtoms[0])];
+    }
+    out += atom + kQuantifiers[rng() % (sizeof kQuantifiers / sizeof kQuantifiers[0])];
+  }
+  if (rng() % 4 == 0) {
+    out += "|" + RandomExpr(rng, depth + 1);
+  }
+  return out;
+}
+
+// Up to 27 characters: long enough for several attempts and loop passes,
+// short enough for the reference on the pathological expressions.
+std::string RandomText(std::mt19937& rng, std::size_t longest = 27) {
+  static const char alphabet[] = "aaabbc x_1-A";
+  const std::size_t length = rng() % (longest + 1);
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) {
+    text += alphabet[rng() % (sizeof alphabet - 1)];
+  }
+  return text;
+}
+
+// Expressions chosen by hand: each hint, each scan, each memo point.
+const char* const kChosen[] = {
+    "Sherlock Holmes",
+    "the",
+    "Sherlock|Holmes|Watson",
+    "[a-zA-Z]+ing",
+    "\\w+nn",
+    "\\d+",
+    "([A-Z][a-z]+) ([A-Z][a-z]+)",
+    "^From ",
+    "a*bcd",
+    "x*ab.cd",
+    "abc",
+    "a|$",
+    "^a|^b",
+    "x|^b",
+    "(a|aa)*c",
+    "(x+x+)+y",
+    "(\\w+\\s?)*$",
+    "(.+)+x",
+    "a*a*a*a*b",
+    "(a+)*b|a",
+    "\\<the\\>",
+    "\\>",
+    "[^a]*a",
+    ".*",
+    "a+$",
+    "(ab|a)(bc|c)",
+    "((a)|(b))*",
+    "(a)*",
+    "b*a*",
+    "[ab]+b",
+    "(a|b)*c|a",
+};
+
+TEST(Equivalence, GeneratedExpressionsGiveThePlainResults) {
+  std::mt19937 rng(20261222);
+  int compared = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string expr = RandomExpr(rng, 0);
+    const Compiled c = CompileExpr(expr);
+    if (c.code != RE_OK) {
+      continue;
+    }
+    for (int t = 0; t < 8; ++t) {
+      ExpectAllAgree(c.program.get(), expr, RandomText(rng));
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 10000);
+}
+
+TEST(Equivalence, ChosenExpressionsGiveThePlainResults) {
+  std::mt19937 rng(7);
+  const std::string texts[] = {"",
+                               "a",
+                               "the other the",
+                               "aaab",
+                               "xxabcd",
+                               "Sherlock Holmes and Watson",
+                               "ringing bells, winning",
+                               "From here",
+                               "x From",
+                               "ab123c",
+                               "aaaaaaaaaaaaaaaaaaaaac",
+                               std::string(18, 'a') + "bc",
+                               std::string(16, 'x') + "zy",
+                               "aaaaaaaaaaaaaaaa!"};
+  for (const char* expr : kChosen) {
+    const Compiled c = CompileExpr(expr);
+    ASSERT_EQ(c.code, RE_OK) << expr;
+    for (const std::string& text : texts) {
+      ExpectAllAgree(c.program.get(), expr, text);
+    }
+    for (int t = 0; t < 40; ++t) {
+      ExpectAllAgree(c.program.get(), expr, RandomText(rng));
+    }
+  }
+}
+
+// More nodes with a memo row than a search has rows: the rest go without.
+TEST(Equivalence, MoreMemoNodesThanRowsGiveThePlainResults) {
+  std::string expr;
+  for (int i = 0; i < 40; ++i) {
+    expr += "(a|b)*";
+  }
+  expr += "c";
+  const Compiled c = CompileExpr(expr);
+  ASSERT_EQ(c.code, RE_OK);
+  for (const char* text : {"", "abx", "c", "ab c", "bbac"}) {
+    ExpectAllAgree(c.program.get(), expr, text);
+  }
+}
+
+// ---- damaged programs ---------------------------------------------------------
+
+// A copy of a program that the test may damage, its must-text moved along.
+struct ProgramCopy {
+  std::vector<std::uint64_t> storage;
+  re_program* prog = nullptr;
+  std::size_t code_size = 0;
+};
+
+ProgramCopy Copy(const Compiled& c) {
+  ProgramCopy copy;
+  const std::size_t bytes = re_program_header_size + c.code_size;
+  copy.storage.assign(bytes / sizeof(std::uint64_t) + 1, 0);
+  copy.prog = reinterpret_cast<re_program*>(copy.storage.data());
+  std::memcpy(static_cast<void*>(copy.prog), c.program.get(), bytes);
+  if (c.program->must_text != nullptr) {
+    const auto offset =
+        reinterpret_cast<const unsigned char*>(c.program->must_text) - c.program->code;
+    copy.prog->must_text = reinterpret_cast<const char*>(copy.prog->code + offset);
+  }
+  copy.code_size = c.code_size;
+  return copy;
+}
+
+// The positions of every node, operand nodes included, in code order.
+std::vector<std::size_t> NodePositions(const re_program* prog, std::size_t code_size) {
+  std::vector<std::size_t> positions;
+  std::size_t at = 1;
+  while (at + RE_NODE_HEADER <= code_size) {
+    positions.push_back(at);
+    const unsigned char* node = prog->code + at;
+    const int opcode = re_opcode_of(node);
+    std::size_t size = RE_NODE_HEADER;
+    if (opcode == IN_SET || opcode == NOT_IN_SET || opcode == LITERAL) {
+      size += std::strlen(reinterpret_cast<const char*>(re_operand(node))) + 1;
+    } else if (opcode == CLASS || opcode == GROUP_OPEN || opcode == GROUP_CLOSE) {
+      size += 1;
+    }
+    at += size;
+  }
+  return positions;
+}
+
+// The two kinds of damage that the matcher detects: an opcode outside its
+// table and a missing next node; with and without the first-character hint.
+TEST(Equivalence, DamagedProgramsGiveThePlainCodes) {
+  std::mt19937 rng(99);
+  for (const char* expr : kChosen) {
+    const Compiled c = CompileExpr(expr);
+    ASSERT_EQ(c.code, RE_OK) << expr;
+    for (std::size_t at : NodePositions(c.program.get(), c.code_size)) {
+      for (int damage = 0; damage < 4; ++damage) {
+        ProgramCopy copy = Copy(c);
+        unsigned char* node = copy.prog->code + at;
+        if (damage % 2 == 0) {
+          node[0] = 17;
+        } else if (re_opcode_of(node) != END) {
+          node[1] = 0;
+          node[2] = 0;
+        }
+        if (damage >= 2) {
+          copy.prog->first_char = '\0';
+        }
+        for (int t = 0; t < 6; ++t) {
+          ExpectAllAgree(copy.prog, expr, RandomText(rng, 14));
+        }
+        ExpectAllAgree(copy.prog, expr, expr);
+      }
+    }
+  }
+}
+
+// ---- membership tables --------------------------------------------------------
+
+// A CLASS node's operand byte: the program of a lone escape is ALT, CLASS.
+signed char ClassOperand(const re_program* prog) {
+  const unsigned char* node = re_operand(prog->code + 1);
+  EXPECT_EQ(re_opcode_of(node), CLASS);
+  return static_cast<signed char>(*re_operand(node));
+}
+
+TEST(MembershipTables, EveryClassEscapeAcceptsWhatItsTestAccepts) {
+  for (const char* letter = re_class_letters; *letter != '\0'; ++letter) {
+    for (char escape : {*letter, static_cast<char>(*letter - 'a' + 'A')}) {
+      const std::string expr = std::string("\\") + escape;
+      const Compiled one = CompileExpr(expr);
+      const Compiled run = CompileExpr(expr + "+");
+      ASSERT_EQ(one.code, RE_OK);
+      const signed char operand = ClassOperand(one.program.get());
+      for (int c = 1; c < 256; ++c) {
+        const std::string text(3, static_cast<char>(c));
+        const bool accepted = re_class_accepts(operand, static_cast<unsigned char>(c));
+        re_span span[1] = {{kUntouched, kUntouched}};
+        EXPECT_EQ(regexec(one.program.get(), text.c_str(), 1, span), accepted ? 1 : 0)
+            << expr << " byte " << c;
+        EXPECT_EQ(regexec(run.program.get(), text.c_str(), 1, span), accepted ? 1 : 0);
+        if (accepted) {
+          EXPECT_EQ(span[0].end, 3) << expr << "+ byte " << c << ": the whole run";
+        }
+      }
+    }
+  }
+}
+
+TEST(MembershipTables, SetsAcceptExactlyTheirListsWhateverTheByte) {
+  struct Case {
+    const char* expr;
+    const char* members;
+  };
+  const Case cases[] = {{"[a-c]", "abc"}, {"[]a]", "]a"}, {"[^-a]", nullptr}, {"[\x80-\xff]", ""}};
+  for (const Case& k : cases) {
+    for (const char* suffix : {"", "+", "*x"}) {
+      const std::string expr = std::string(k.expr) + suffix;
+      const Compiled c = CompileExpr(expr);
+      ASSERT_EQ(c.code, RE_OK) << expr;
+      for (int b = 1; b < 256; ++b) {
+        const std::string text = std::string(2, static_cast<char>(b)) + "x";
+        ExpectAllAgree(c.program.get(), expr, text);
+      }
+    }
+  }
+}
+
+// ---- the memo -------------------------------------------------------------------
+
+// Texts of the pathological families, as the scaling benchmark builds them.
+std::string Blocks(std::size_t bytes) {
+  std::string text;
+  while (text.size() + 65 <= bytes) {
+    text += std::string(63, 'a') + "b";
+  }
+  text.resize(bytes - 1, 'b');
+  return text + "c";
+}
+
+struct Family {
+  const char* expr;
+  std::string (*text)(std::size_t);
+  const char* outcome;  // what the search gives, whatever the size
+};
+
+const Family kFamilies[] = {
+    {"(a|aa)*c", Blocks, "match at the final c"},
+    {"(x+x+)+y", [](std::size_t n) { return std::string(n - 2, 'x') + "zy"; }, "no match"},
+    {"(\\w+\\s?)*$", [](std::size_t n) { return std::string(n - 1, 'a') + "!"; },
+     "empty match at the end"},
+    {"(.+)+x", [](std::size_t n) { return "x" + std::string(n - 1, 'a'); }, "no match"},
+    {"a*a*a*a*b", [](std::size_t n) { return std::string(n - 2, 'a') + "cb"; },
+     "match at the final b"},
+};
+
+Outcome Expected(const Family& family, std::size_t n, int groups) {
+  Outcome o;
+  o.spans.assign(static_cast<std::size_t>(groups) + 1, {-1, -1});
+  o.spans.back() = {kUntouched, kUntouched};
+  const std::string what = family.outcome;
+  const auto end = static_cast<int32_t>(n);
+  o.result = what == "no match" ? 0 : 1;
+  if (what == "match at the final c" || what == "match at the final b") {
+    o.spans[0] = {end - 1, end};
+  } else if (what == "empty match at the end") {
+    o.spans[0] = {end, end};
+  }
+  return o;
+}
+
+// Small enough for the reference to finish: all three agree.
+TEST(Memo, PathologicalFamiliesAgreeWithTheReferenceOnShortTexts) {
+  for (const Family& family : kFamilies) {
+    const Compiled c = CompileExpr(family.expr);
+    ASSERT_EQ(c.code, RE_OK);
+    for (std::size_t n : {3u, 8u, 13u, 18u}) {
+      ExpectAllAgree(c.program.get(), family.expr, family.text(n));
+    }
+  }
+}
+
+// Far beyond what the reference could finish; the memo makes it quick. Sizes
+// stay modest so that unoptimised and sanitized builds finish as well.
+TEST(Memo, PathologicalFamiliesFinishOnLongTexts) {
+  for (const Family& family : kFamilies) {
+    const Compiled c = CompileExpr(family.expr);
+    ASSERT_EQ(c.code, RE_OK);
+    const int groups = re_nsubexp(c.program.get());
+    for (std::size_t n : {1000u, 4000u}) {
+      const Outcome got = Search(::regexec, c.program.get(), family.text(n), groups);
+      EXPECT_TRUE(got == Expected(family, n, groups))
+          << family.expr << " on " << n << " bytes: " << Show(got);
+    }
+  }
+}
+
+TEST(Memo, OrdinarySearchesAllocateNothing) {
+  const std::string text =
+      "Sherlock Holmes sat by the window, reading a letter of 1891 "
+      "in the morning; Watson was waiting. The ringing stopped.";
+  const char* const ordinary[] = {"Sherlock Holmes",
+                                  "the",
+                                  "Sherlock|Holmes|Watson|Irene",
+                                  "[a-zA-Z]+ing",
+                                  "\\w+nn",
+                                  "\\d+",
+                                  "([A-Z][a-z]+) ([A-Z][a-z]+)",
+                                  "^From ",
+                                  "x*Watson",
+                                  "(the|a) [a-z]+",
+                                  "((a|b)c)*d",
+                                  ".*ing"};
+  for (const char* expr : ordinary) {
+    const Compiled c = CompileExpr(expr);
+    const int groups = re_nsubexp(c.program.get());
+    test_allocator::Reset();
+    Search(::regexec, c.program.get(), text, groups);
+    EXPECT_EQ(test_allocator::Allocations(), 0) << expr;
+  }
+}
+
+TEST(Memo, EveryBlockIsFreedBeforeTheSearchReturns) {
+  for (const Family& family : kFamilies) {
+    const Compiled c = CompileExpr(family.expr);
+    const int live = test_allocator::LiveBlocks();
+    test_allocator::Reset();
+    Search(::regexec, c.program.get(), family.text(3000), 1);
+    EXPECT_GT(test_allocator::Allocations(), 0) << family.expr << ": the memo was not used";
+    EXPECT_EQ(test_allocator::LiveBlocks(), live) << family.expr;
+    EXPECT_EQ(test_allocator::GuardViolations(), 0) << family.expr;
+  }
+}
+
+// A refused memo, or a refused row, leaves a search that is only slower.
+TEST(Memo, RefusedAllocationsLeaveTheResultsAlone) {
+  for (const Family& family : kFamilies) {
+    const Compiled c = CompileExpr(family.expr);
+    const int groups = re_nsubexp(c.program.get());
+    const std::string text = family.text(18);
+    const Outcome want = Search(reference::regexec, c.program.get(), text, groups);
+    for (int refused = 1; refused <= 3; ++refused) {
+      test_allocator::Reset();
+      test_allocator::FailRequest(refused);
+      const Outcome got = Search(eager::regexec, c.program.get(), text, groups);
+      test_allocator::FailRequest(0);
+      EXPECT_TRUE(got == want) << family.expr << " refusing request " << refused << ": "
+                               << Show(got);
+    }
+  }
+}
+
+#ifndef _WIN32
+}  // namespace
+#include <pthread.h>
+namespace {
+
+// First heavy backtracking that brings in the memo, then a way that nests one
+// level per character until the bound: the frames that the memo's repeat adds
+// must still fit the stack that the bound assumes.
+void* SearchDeeplyWithMemo(void* result) {
+  std::string text = std::string(26, 'x');
+  for (int i = 0; i < 60000; ++i) {
+    text += "ab";
+  }
+  text += "c";
+  const Compiled c = CompileExpr("(x|xx)*y|(a*b)*c");
+  test_allocator::Reset();
+  *static_cast<int*>(result) = regexec(c.program.get(), text.c_str(), 0, nullptr);
+  EXPECT_GT(test_allocator::Allocations(), 1) << "the memo was not in use";
+  return nullptr;
+}
+
+TEST(Memo, DeepestSearchWithMemoFitsAnEightMegabyteStack) {
+  constexpr std::size_t linux_main_stack = 8u << 20;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, linux_main_stack);
+  pthread_t thread;
+  int result = 42;
+  ASSERT_EQ(pthread_create(&thread, &attr, SearchDeeplyWithMemo, &result), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(result, RE_ENOMEM);
+}
+#endif
+
+}  // namespace
