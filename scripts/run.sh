@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# Starts the workbench: builds fennick-cli in the release configuration and
-# runs its interactive loop on this terminal.
+# Starts the workbench: with a display, Fennick.exe under Wine; without one,
+# fennick-cli built in the release configuration, on this terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# With a display, the Windows program itself, under Wine.
+if [ -n "${DISPLAY:-}" ]; then
+  source scripts/wine-env.sh
+  cmake --preset win32 >/dev/null
+  cmake --build --preset win32 --target Fennick >/dev/null
+  fennick_wine_prefix
+  exec wine build/win32/win/Fennick.exe
+fi
+echo "run: no display (DISPLAY is unset), so here is the terminal workbench instead of Fennick.exe" >&2
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target fennick-cli >/dev/null
