@@ -46,6 +46,9 @@ bool SameProgram(const re_program* a, const re_program* b) {
 // The expression searched in itself: a program from the compiler never
 // reports damage.
 void SearchItself(const re_program* prog, const std::string& expression) {
+  if (!fennick_budget::FitsBudget(expression, kSearchBudget)) {
+    return;  // exponential in the expression alone: no text would end soon
+  }
   const int span_count = re_nsubexp(prog);
   const std::string text = expression.substr(
       0, fennick_budget::TextLengthCap(expression, kSearchBudget, expression.size()));

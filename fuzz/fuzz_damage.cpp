@@ -55,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!shape.fault.empty()) {
     fennick_fuzz::Fault("malformed program: " + shape.fault, expression, text);
   }
+  if (!fennick_budget::FitsBudget(expression, kSearchBudget)) {
+    re_release(prog);
+    return 0;  // exponential in the expression alone: no search would end soon
+  }
   for (std::size_t i = 0; i + 1 < damage.size() && i / 2 < kMaxDamages; i += 2) {
     Damage(prog->code, shape.nodes, static_cast<unsigned char>(damage[i]),
            static_cast<unsigned char>(damage[i + 1]));

@@ -145,6 +145,22 @@ std::vector<std::string> ExpectedLines(const std::string& text, int compile_resu
   return lines;
 }
 
+// Without a search: CRegExp refuses exactly what re_compile refuses.
+void CheckCompileOnly(const std::string& expression) {
+  re_program* prog = nullptr;
+  const int compile_result = re_compile(&prog, expression.c_str());
+  re_release(prog);
+  int thrown = RE_OK;
+  try {
+    CRegExp regexp(expression.c_str());
+  } catch (const CRegExpException& e) {
+    thrown = e.GetCode();
+  }
+  if (thrown != compile_result) {
+    fennick_fuzz::Fault("CRegExp and re_compile disagree", expression, "");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -154,6 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   text.resize(std::min(text.size(),
                        fennick_budget::TextLengthCap(expression, kSearchBudget, kMaxTextLength)));
 
+  if (!fennick_budget::FitsBudget(expression, kSearchBudget)) {
+    CheckCompileOnly(expression);
+    return 0;  // exponential in the expression alone: no search would end soon
+  }
   int compile_result = RE_OK;
   const EngineAnswer engine = SearchEngine(expression, text, &compile_result);
   CheckRegexObject(expression, text, compile_result, engine);

@@ -1,7 +1,8 @@
 // How long a text a search may get while its backtracking stays within a budget.
 // The matcher backtracks without limit, so a generated expression with many
 // choices, or with choices inside a repeated group, needs a short text to end
-// soon. Offers CountChoices and TextLengthCap, a rough bound read off the text.
+// soon. Offers CountChoices, FitsBudget and TextLengthCap: a rough bound read
+// off the expression's text.
 #ifndef FENNICK_FUZZ_SEARCH_BUDGET_H
 #define FENNICK_FUZZ_SEARCH_BUDGET_H
 
@@ -13,8 +14,9 @@
 namespace fennick_budget {
 
 struct ChoiceCounts {
-  int total = 0;     // quantifiers and '|' outside sets and escapes
-  int in_loops = 0;  // of those, the ones inside a group that '*' or '+' repeats
+  int repeats = 0;   // '*' and '+' outside sets and escapes: up to L+1 ways each
+  int binary = 0;    // '?' and '|': two ways each, whatever the text
+  int in_loops = 0;  // choices inside a group that '*' or '+' repeats
 };
 
 inline std::size_t SkipSet(const std::string& expression, std::size_t i) {
@@ -33,19 +35,22 @@ inline std::size_t SkipSet(const std::string& expression, std::size_t i) {
 
 inline ChoiceCounts CountChoices(const std::string& expression) {
   ChoiceCounts counts;
-  std::vector<int> open_totals;  // counts.total when each open group began
+  std::vector<int> open_totals;  // choices counted when each open group began
+  auto total = [&counts] { return counts.repeats + counts.binary; };
   for (std::size_t i = 0; i < expression.size(); ++i) {
     const char c = expression[i];
     if (c == '\\') {
       ++i;
     } else if (c == '[') {
       i = SkipSet(expression, i);
-    } else if (c == '*' || c == '+' || c == '?' || c == '|') {
-      ++counts.total;
+    } else if (c == '*' || c == '+') {
+      ++counts.repeats;
+    } else if (c == '?' || c == '|') {
+      ++counts.binary;
     } else if (c == '(') {
-      open_totals.push_back(counts.total);
+      open_totals.push_back(total());
     } else if (c == ')' && !open_totals.empty()) {
-      const int inside = counts.total - open_totals.back();
+      const int inside = total() - open_totals.back();
       open_totals.pop_back();
       const char after = i + 1 < expression.size() ? expression[i + 1] : '\0';
       if (after == '*' || after == '+') {
@@ -56,27 +61,35 @@ inline ChoiceCounts CountChoices(const std::string& expression) {
   return counts;
 }
 
-// The longest text, up to ceiling, for which
-// m * (L+1)^(total+1) * (in_loops+1)^L stays within budget: every choice point
-// may try each of L+1 lengths at each of L+1 starts, a choice inside a loop
-// may multiply on every pass, and each step may compare up to m characters of
-// an expression m bytes long.
+// The rough cost, as a logarithm, of searching a text of length bytes: each of
+// L+1 starts may try every combination of the choices' ways (L+1 for a
+// repetition, 2 for '?' and '|'), a choice inside a loop may multiply on every
+// pass, and each step may compare up to m characters of an expression m bytes
+// long.
+inline double LogCost(const std::string& expression, const ChoiceCounts& counts,
+                      std::size_t length) {
+  const double l = static_cast<double>(length);
+  return std::log(expression.size() + 1.0) + (counts.repeats + 1) * std::log(l + 1) +
+         counts.binary * std::log(2.0) + l * std::log(counts.in_loops + 1.0);
+}
+
+// Whether even the empty text fits the budget: many '?' or '|' make a failing
+// search exponential in the expression alone.
+inline bool FitsBudget(const std::string& expression, double budget) {
+  return LogCost(expression, CountChoices(expression), 0) <= std::log(budget);
+}
+
+// The longest text, up to ceiling, whose rough cost stays within budget; 0
+// also when not even the empty text fits (see FitsBudget).
 inline std::size_t TextLengthCap(const std::string& expression, double budget,
                                  std::size_t ceiling) {
   const ChoiceCounts counts = CountChoices(expression);
-  const double limit = std::log(budget) - std::log(expression.size() + 1.0);
-  auto fits = [&](std::size_t length) {
-    const double l = static_cast<double>(length);
-    return (counts.total + 1) * std::log(l + 1) + l * std::log(counts.in_loops + 1.0) <= limit;
-  };
-  if (limit < 0) {
-    return 0;
-  }
-  std::size_t low = 0;  // fits
+  const double limit = std::log(budget);
+  std::size_t low = 0;  // fits, or nothing does
   std::size_t high = ceiling + 1;
   while (high - low > 1) {
     const std::size_t middle = low + (high - low) / 2;
-    if (fits(middle)) {
+    if (LogCost(expression, counts, middle) <= limit) {
       low = middle;
     } else {
       high = middle;

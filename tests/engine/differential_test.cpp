@@ -20,6 +20,15 @@
 #include "engine/program.h"
 #include "fuzz/search_budget.h"
 
+// The matcher once more, with its memo of failed (node, position) pairs in
+// use from every search's first recursive call: short texts never earn the
+// memo otherwise, and it must not change a single span either.
+namespace eager {
+#define FENNICK_MEMO_AT_ONCE
+#include "engine/matcher.cpp"
+#undef FENNICK_MEMO_AT_ONCE
+}  // namespace eager
+
 namespace {
 
 // ---- translation of the dialect into PCRE2 ---------------------------------
@@ -370,11 +379,13 @@ constexpr int kGuardEntries = 2;
 // Our search, with the checks that need no oracle: nothing written past
 // nspans, and a failed search leaves every entry unset, or, when the
 // must-text prefilter refused the text, every entry untouched.
-Answer SearchOurs(const re_program* prog, const std::string& text, int span_count,
+using Exec = int (*)(const re_program*, const char*, int, re_span*);
+
+Answer SearchOurs(Exec exec, const re_program* prog, const std::string& text, int span_count,
                   std::string* fault) {
   std::vector<re_span> spans(static_cast<std::size_t>(span_count + kGuardEntries), kUntouched);
   Answer answer;
-  answer.result = regexec(prog, text.c_str(), span_count, spans.data());
+  answer.result = exec(prog, text.c_str(), span_count, spans.data());
   for (int i = span_count; i < span_count + kGuardEntries; ++i) {
     if (!SameSpan(spans[static_cast<std::size_t>(i)], kUntouched)) {
       *fault += "wrote entry " + std::to_string(i) + " past nspans; ";
@@ -468,7 +479,7 @@ class Comparison {
 
   Answer Ours(const std::string& text) {
     std::string fault;
-    Answer answer = SearchOurs(ours_.get(), text, translation_.span_count, &fault);
+    Answer answer = SearchOurs(regexec, ours_.get(), text, translation_.span_count, &fault);
     CheckSmallerArrays(ours_.get(), text, answer, &fault);
     if (!fault.empty()) {
       Report("text " + Printable(text) + ": " + fault);
@@ -476,9 +487,19 @@ class Comparison {
     return answer;
   }
 
-  void Search(const std::string& text) {
+  Answer OursWithEagerMemo(const std::string& text) {
+    std::string fault;
+    Answer answer = SearchOurs(eager::regexec, ours_.get(), text, translation_.span_count, &fault);
+    if (!fault.empty()) {
+      Report("text " + Printable(text) + " (eager memo): " + fault);
+    }
+    return answer;
+  }
+
+  // Searches text with both; true when PCRE2 found a match.
+  bool Search(const std::string& text) {
     if (!Searchable()) {
-      return;
+      return false;
     }
     const Answer ours = Ours(text);
     const Answer theirs = SearchPcre(pcre_.get(), text, translation_.span_count);
@@ -486,6 +507,12 @@ class Comparison {
       Report("text " + Printable(text) + ": ours " + Describe(ours) + ", PCRE2 " +
              Describe(theirs));
     }
+    const Answer eager_memo = OursWithEagerMemo(text);
+    if (!SameAnswer(eager_memo, theirs)) {
+      Report("text " + Printable(text) + ": ours with the memo at once " + Describe(eager_memo) +
+             ", PCRE2 " + Describe(theirs));
+    }
+    return theirs.result == 1;
   }
 
   const std::string& Faults() const { return faults_; }
@@ -613,9 +640,10 @@ TEST(DifferentialFixed, RefusalsMatchTheDialect) {
 
 // Overridable for longer runs: FENNICK_DIFF_SEED and FENNICK_DIFF_CASES.
 constexpr unsigned kDefaultSeed = 20240607;
-constexpr int kDefaultExpressions = 10000;  // a few seconds, even under the sanitizers
-constexpr int kShortTexts = 8;             // per expression, up to kShortTextLength
-constexpr int kLongTexts = 2;              // per expression, up to kLongTextLength
+constexpr int kDefaultExpressions = 20000;  // a few seconds, even under the sanitizers
+constexpr int kShortTexts = 8;              // per expression, up to kShortTextLength
+constexpr int kLongTexts = 2;               // per expression, up to kLongTextLength
+constexpr int kOwnTexts = 4;  // per expression, of its own bytes, up to kLongTextLength
 constexpr int kShortTextLength = 8;
 constexpr int kLongTextLength = 40;     // long enough for runs, loops and late starts
 constexpr int kMaxDepth = 3;            // group nesting of generated expressions
@@ -654,6 +682,23 @@ class ExpressionGenerator {
     const int length = Below(max_length + 1);
     for (int i = 0; i < length; ++i) {
       text += Chance(80) ? Pick(kCommonCharacters) : Pick(kRareTextCharacters);
+    }
+    return text;
+  }
+
+  // A text of the expression's own bytes (specials and set brackets too), so
+  // that partial matches run deep and fail late.
+  std::string TextOf(const std::string& expression, int max_length) {
+    if (expression.empty()) {
+      return Text(max_length);
+    }
+    std::string text;
+    const int length = Below(max_length + 1);
+    for (int i = 0; i < length; ++i) {
+      text +=
+          Chance(15)
+              ? Pick(kRareTextCharacters)
+              : expression[static_cast<std::size_t>(Below(static_cast<int>(expression.size())))];
     }
     return text;
   }
@@ -761,7 +806,9 @@ TEST(DifferentialGenerated, EverySpanAgreesWithPcre2) {
   ExpressionGenerator generator(&random);
   int faults = 0;
   int searched = 0;
+  int matched = 0;
   int refused = 0;
+  int skipped = 0;
   for (int i = 0; i < expressions && faults < kMaxReportedFaults; ++i) {
     const std::string expression = generator.Expression();
     Comparison comparison(expression);
@@ -770,9 +817,17 @@ TEST(DifferentialGenerated, EverySpanAgreesWithPcre2) {
     }
     const int cap =
         static_cast<int>(fennick_budget::TextLengthCap(expression, kSearchBudget, kLongTextLength));
-    for (int t = 0; t < kShortTexts + kLongTexts && comparison.Searchable(); ++t) {
-      comparison.Search(
-          generator.Text(std::min(cap, t < kShortTexts ? kShortTextLength : kLongTextLength)));
+    // Many '?' and '|' make a failing search exponential in the expression
+    // alone: such an expression is only compiled, never searched.
+    const bool affordable = fennick_budget::FitsBudget(expression, kSearchBudget);
+    skipped += affordable || !comparison.Searchable() ? 0 : 1;
+    for (int t = 0;
+         t < kShortTexts + kLongTexts + kOwnTexts && comparison.Searchable() && affordable; ++t) {
+      const std::string text = t < kShortTexts ? generator.Text(std::min(cap, kShortTextLength))
+                               : t < kShortTexts + kLongTexts
+                                   ? generator.Text(std::min(cap, kLongTextLength))
+                                   : generator.TextOf(expression, std::min(cap, kLongTextLength));
+      matched += comparison.Search(text) ? 1 : 0;
       ++searched;
     }
     if (!comparison.Faults().empty()) {
@@ -780,9 +835,15 @@ TEST(DifferentialGenerated, EverySpanAgreesWithPcre2) {
       ADD_FAILURE() << "seed " << seed << ", case " << i << ": " << comparison.Faults();
     }
   }
-  // A generator gone wrong would pass trivially: both kinds must be common.
+  std::printf(
+      "differential: seed %u, %d expressions (%d refused, %d too costly to search), %d texts "
+      "searched, %d matched\n",
+      seed, expressions, refused, skipped, searched, matched);
+  // A generator gone wrong would pass trivially: every kind must be common.
   EXPECT_GT(searched, expressions * 4) << "too few expressions compiled";
   EXPECT_GT(refused, expressions / 20) << "too few refusals generated";
+  EXPECT_GT(matched, searched / 5) << "too few matches";
+  EXPECT_LT(matched, searched - searched / 5) << "too few texts without a match";
 }
 
 }  // namespace
