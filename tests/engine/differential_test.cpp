@@ -669,7 +669,9 @@ class ExpressionGenerator {
   explicit ExpressionGenerator(std::mt19937* random) : random_(*random) {}
 
   std::string Expression() {
-    std::string out;
+    // Groups from 10 on are written with an operand byte: some expressions
+    // begin with nine empty groups, so that theirs get those numbers.
+    std::string out = Chance(15) ? "()()()()()()()()()" : "";
     Expr(0, &out);
     if (Chance(15)) {
       Damage(&out);
