@@ -257,6 +257,8 @@ class DialectTranslator {
     const bool upper = e >= 'A' && e <= 'Z';
     const char* lowered = upper ? std::strchr(kClassLetters, e - 'A' + 'a') : nullptr;
     if (letter != nullptr) {
+      // PCRE2's cntrl also holds NUL, ours not; no text holds a NUL, since
+      // our engine would see the text end there.
       *out += std::string("[[:") + kPosixClassNames[letter - kClassLetters] + ":]]";
     } else if (lowered != nullptr) {
       // The complement: any byte but NUL outside the class, 0x80-0xFF included.
