@@ -12,4 +12,6 @@ trap 'fennick_wine_stop; fennick_stop_xvfb' EXIT
 fennick_start_xvfb
 echo "test-windows: Xvfb on $DISPLAY, Wine prefix $WINEPREFIX"
 fennick_wine_prefix
-ctest --preset win32
+# The Wine tests that open windows share the display through a resource lock;
+# the rest run side by side.
+ctest --preset win32 -j "$(nproc)"
