@@ -685,7 +685,9 @@ class ExpressionGenerator {
     std::string text;
     const int length = Below(max_length + 1);
     for (int i = 0; i < length; ++i) {
-      text += Chance(80) ? Pick(kCommonCharacters) : Pick(kRareTextCharacters);
+      text += Chance(80)   ? Pick(kCommonCharacters)
+              : Chance(90) ? Pick(kRareTextCharacters)
+                           : static_cast<char>(1 + Below(255));  // any byte but NUL
     }
     return text;
   }
