@@ -5,11 +5,27 @@
 // Candidate starts come from character searches and a set of possible first
 // bytes; a memo of failed (node, position) pairs keeps a search that
 // backtracks heavily linear in the text. FENNICK_NO_MEMO builds it without;
-// FENNICK_PLAIN_SCAN tries every start position that the plain scans try.
+// FENNICK_PLAIN_SCAN makes every attempt and every descent of the plain
+// algorithm, for tests that compare the two.
 #include <cstdint>
 #include <cstring>
 
 #include "engine/program.h"
+
+// Where SSE2 is at hand, first-byte sets of a few ranges are searched sixteen
+// bytes at a time, in aligned blocks: a block never crosses a page, so the rest
+// of the block that holds the terminating NUL can be read. Sanitizers would
+// take that read for an overrun, so their builds search a byte at a time.
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#if !defined(__has_feature)
+#define RE_BLOCK_SCAN 1
+#elif !__has_feature(address_sanitizer)
+#define RE_BLOCK_SCAN 1
+#endif
+#endif
+#ifdef RE_BLOCK_SCAN
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -104,8 +120,11 @@ constexpr int RE_FIRST_WALK_NODES = 256;
 constexpr int RE_FIRST_SET_WORTH = 200;
 
 // First-byte sets this small are searched with strcspn, which the C library
-// does many bytes at a time; larger ones with a table, a byte at a time.
+// does many bytes at a time; larger ones made of at most RE_FIRST_RANGES_MAX
+// ranges of bytes sixteen at a time where SSE2 is at hand (each range costs a
+// compare per block); any other with a table, a byte at a time.
 constexpr int RE_FIRST_LIST_MAX = 16;
+constexpr int RE_FIRST_RANGES_MAX = 4;
 
 struct re_byte_set {
   uint64_t bits[4];
@@ -438,11 +457,36 @@ void widen_failed_interval(re_memo_row* row, int32_t from, int32_t to) {
   }
 }
 
+// Group nodes that the lookahead may look through: each adds a level, which
+// the descent would pass on its way to the literal.
+constexpr int RE_LOOKAHEAD_GROUPS = 8;
+
+// The character that must stand after a repetition for its continuation to
+// have a chance: the first of a literal that follows, or -1. Group nodes
+// between them only record on success, so a length after which the literal
+// cannot begin fails through them as well, unless the levels they add would
+// reach the bound; then the lookahead stops at them, as the plain one does.
+RE_OFF_PATH int lookahead_of(const re_match_state* state, const unsigned char* next) {
+  for (int groups = 0; next != nullptr; ++groups) {
+    const int opcode = re_opcode_of(next);
+    if (opcode == LITERAL) {
+      return *re_operand(next);
+    }
+    if (!RE_START_PLAN_BUILT || groups == RE_LOOKAHEAD_GROUPS ||
+        state->depth + groups + 1 >= RE_MAX_DEPTH ||
+        !(is_group_open(opcode) || is_group_close(opcode))) {
+      return -1;
+    }
+    next = re_next_node(next);
+  }
+  return -1;
+}
+
 // STAR and PLUS: count the run once, then try the lengths longest first,
 // skipping those after which the following literal cannot begin.
 int match_repeat(re_match_state* state, const unsigned char* node, const unsigned char* next) {
   const int minimum = re_opcode_of(node) == PLUS ? 1 : 0;
-  const int lookahead = next != nullptr && re_opcode_of(next) == LITERAL ? *re_operand(next) : -1;
+  const int lookahead = lookahead_of(state, next);
   const unsigned char* start = state->input;
   for (int k = regrepeat(state, re_operand(node)); k >= minimum; --k) {
     state->input = start + k;
@@ -467,7 +511,7 @@ RE_OUT_OF_LINE int match_repeat_remembering(re_match_state* state, const unsigne
     return match_repeat(state, node, next);
   }
   const int minimum = re_opcode_of(node) == PLUS ? 1 : 0;
-  const int lookahead = next != nullptr && re_opcode_of(next) == LITERAL ? *re_operand(next) : -1;
+  const int lookahead = lookahead_of(state, next);
   const unsigned char* start = state->input;
   const int32_t from = offset_of(state, start);
   const int count = counted_run(state, row, re_operand(node), from);
@@ -506,10 +550,21 @@ RE_OUT_OF_LINE void remember_failure(re_match_state* state, const unsigned char*
   }
 }
 
+// An alternative that begins with a literal whose first character is not
+// the one at input would fail on its first node; below the bound, passing it
+// over answers exactly what descending would.
+RE_OFF_PATH bool fails_at_once(const re_match_state* state, const unsigned char* first) {
+  return RE_START_PLAN_BUILT && state->depth < RE_MAX_DEPTH && re_opcode_of(first) == LITERAL &&
+         *re_operand(first) != *state->input;
+}
+
 // An ALT followed by further ALTs: try each alternative in order.
 int match_alternatives(re_match_state* state, const unsigned char* node) {
   const unsigned char* saved = state->input;
   for (; node != nullptr && re_opcode_of(node) == ALT; node = re_next_node(node)) {
+    if (fails_at_once(state, re_operand(node))) {
+      continue;
+    }
     const int result = descend(state, re_operand(node));
     if (result > 0 || is_abort(result)) {
       return result;
@@ -710,23 +765,20 @@ void add_accepted(re_byte_set* set, const unsigned char* node) {
   const unsigned char* operand = re_operand(node);
   switch (re_opcode_of(node)) {
     case ANY:
-      for (int c = 1; c < 256; ++c) {
-        set_add(set, static_cast<unsigned char>(c));
-      }
-      break;
-    case IN_SET:
-      add_list(set, operand);
-      break;
     case NOT_IN_SET: {
       re_byte_set members{};
-      add_list(&members, operand);
-      for (int c = 1; c < 256; ++c) {
-        if (!set_has(members, static_cast<unsigned char>(c))) {
-          set_add(set, static_cast<unsigned char>(c));
-        }
+      members.bits[0] = 1;  // NUL: never accepted
+      if (re_opcode_of(node) == NOT_IN_SET) {
+        add_list(&members, operand);
+      }
+      for (int i = 0; i < 4; ++i) {
+        set->bits[i] |= ~members.bits[i];
       }
       break;
     }
+    case IN_SET:
+      add_list(set, operand);
+      break;
     case LITERAL:
       if (operand[0] != '\0') {
         set_add(set, operand[0]);
@@ -812,9 +864,39 @@ struct re_start_plan {
   re_byte_set first;  // with NUL added, so that a search for it stops at the end
   char first_list[RE_FIRST_LIST_MAX + 1];  // first as a string, when it is that small
   int first_count;                         // bytes in first, NUL not counted
-  const unsigned char* lead;               // the STAR or PLUS that begins every way, or null
+  int range_count;                         // first as ranges low..high, when few
+  unsigned char range_low[RE_FIRST_RANGES_MAX];
+  unsigned char range_high[RE_FIRST_RANGES_MAX];
+  const unsigned char* lead;  // the STAR or PLUS that begins every way, or null
+  const char* lead_literal;   // the must-text, when it is the lead's continuation
+  re_byte_set lead_accepts;   // then what the lead's operand accepts
+  int lead_minimum;           // and its least count: 0 for STAR, 1 for PLUS
 };
 
+int lowest_bit(uint64_t word) {
+#if defined(__GNUC__)
+  return __builtin_ctzll(word);
+#else
+  int bit = 0;
+  for (; (word & 1) == 0; word >>= 1) {
+    ++bit;
+  }
+  return bit;
+#endif
+}
+
+// The set's members in order, a 64-bit word at a time: calls visit(c) for each.
+template <typename Visit>
+void for_each_member(const re_byte_set& set, Visit visit) {
+  for (int w = 0; w < 4; ++w) {
+    for (uint64_t word = set.bits[w]; word != 0; word &= word - 1) {
+      visit(w * 64 + lowest_bit(word));
+    }
+  }
+}
+
+// Runs per search, so it works a word or a member at a time, never a byte
+// value at a time.
 void plan_first_bytes(const re_program* prog, re_start_plan* plan) {
   re_byte_set set{};
   int budget = RE_FIRST_WALK_NODES;
@@ -822,14 +904,23 @@ void plan_first_bytes(const re_program* prog, re_start_plan* plan) {
     return;
   }
   int count = 0;
-  for (int c = 1; c < 256; ++c) {
-    if (set_has(set, static_cast<unsigned char>(c))) {
-      if (count < RE_FIRST_LIST_MAX) {
-        plan->first_list[count] = static_cast<char>(c);
-      }
-      ++count;
+  int previous = -2;
+  for_each_member(set, [&](int c) {
+    if (count < RE_FIRST_LIST_MAX) {
+      plan->first_list[count] = static_cast<char>(c);
     }
-  }
+    ++count;
+    if (c != previous + 1) {
+      if (plan->range_count < RE_FIRST_RANGES_MAX) {
+        plan->range_low[plan->range_count] = static_cast<unsigned char>(c);
+      }
+      ++plan->range_count;
+    }
+    if (plan->range_count <= RE_FIRST_RANGES_MAX) {
+      plan->range_high[plan->range_count - 1] = static_cast<unsigned char>(c);
+    }
+    previous = c;
+  });
   if (count > RE_FIRST_SET_WORTH) {
     return;
   }
@@ -858,14 +949,52 @@ re_start_plan plan_general_scan(const re_program* prog) {
   re_start_plan plan;
   plan.use_first = false;
   plan.first_count = 0;
+  plan.range_count = 0;
   plan.first_list[0] = '\0';
   plan.lead = nullptr;
+  plan.lead_literal = nullptr;
   if (RE_START_PLAN_BUILT) {
     plan.lead = leading_repeat(prog);
+  }
+  if (plan.lead != nullptr) {
+    const unsigned char* next = re_next_node(plan.lead);
+    if (prog->must_text != nullptr && re_opcode_of(next) == LITERAL &&
+        reinterpret_cast<const char*>(re_operand(next)) == prog->must_text) {
+      plan.lead_literal = prog->must_text;
+      plan.lead_accepts = re_byte_set{};
+      add_accepted(&plan.lead_accepts, re_operand(plan.lead));
+      plan.lead_minimum = re_opcode_of(plan.lead) == PLUS ? 1 : 0;
+    }
+  }
+  if (RE_START_PLAN_BUILT && plan.lead_literal == nullptr) {
     plan_first_bytes(prog, &plan);
   }
   return plan;
 }
+
+#ifdef RE_BLOCK_SCAN
+// A bit per byte of the block that lies in one of the ranges or is NUL.
+unsigned block_hits(const re_start_plan& plan, __m128i block) {
+  __m128i hits = _mm_cmpeq_epi8(block, _mm_setzero_si128());
+  for (int i = 0; i < plan.range_count; ++i) {
+    const __m128i above = _mm_sub_epi8(block, _mm_set1_epi8(static_cast<char>(plan.range_low[i])));
+    const __m128i width = _mm_set1_epi8(static_cast<char>(plan.range_high[i] - plan.range_low[i]));
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_min_epu8(above, width), above));
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+const unsigned char* next_in_ranges(const re_start_plan& plan, const unsigned char* p) {
+  const auto misalign = static_cast<unsigned>(reinterpret_cast<uintptr_t>(p) & 15);
+  const auto* block = reinterpret_cast<const __m128i*>(p - misalign);
+  unsigned hits = block_hits(plan, _mm_load_si128(block)) & (0xFFFFu << misalign);
+  while (hits == 0) {
+    ++block;
+    hits = block_hits(plan, _mm_load_si128(block));
+  }
+  return reinterpret_cast<const unsigned char*>(block) + __builtin_ctz(hits);
+}
+#endif
 
 // The first position from p on whose byte may start a match, or the
 // terminating NUL.
@@ -873,6 +1002,11 @@ const unsigned char* next_candidate(const re_start_plan& plan, const unsigned ch
   if (plan.first_count <= RE_FIRST_LIST_MAX) {
     return p + std::strcspn(reinterpret_cast<const char*>(p), plan.first_list);
   }
+#ifdef RE_BLOCK_SCAN
+  if (plan.range_count <= RE_FIRST_RANGES_MAX) {
+    return next_in_ranges(plan, p);
+  }
+#endif
   while (!set_has(plan.first, p[0])) {
     if (set_has(plan.first, p[1])) {
       return p + 1;
@@ -886,6 +1020,22 @@ const unsigned char* next_candidate(const re_start_plan& plan, const unsigned ch
     p += 4;
   }
   return p;
+}
+
+// The next position from `from` that holds `wanted`, and all of `prefix`
+// when there is one (compared before any attempt: it is the literal that the
+// attempt would compare first); null when there is none.
+const unsigned char* next_first_char(const char* from, char wanted, const char* prefix) {
+  for (const char* p = std::strchr(from, wanted); p != nullptr; p = std::strchr(p + 1, wanted)) {
+    int i = 1;
+    while (prefix != nullptr && prefix[i] != '\0' && p[i] == prefix[i]) {
+      ++i;
+    }
+    if (prefix == nullptr || prefix[i] == '\0') {
+      return reinterpret_cast<const unsigned char*>(p);
+    }
+  }
+  return nullptr;
 }
 
 // Position 0, then only the positions that hold first_char; when the only
@@ -908,12 +1058,38 @@ int scan_first_char(re_match_state* state, const re_program* prog) {
     if (*p == '\0') {
       return 0;
     }
-    const char* from = reinterpret_cast<const char*>(p + 1);
-    p = reinterpret_cast<const unsigned char*>(prefix != nullptr ? std::strstr(from, prefix)
-                                                                 : std::strchr(from, wanted));
+    p = next_first_char(reinterpret_cast<const char*>(p + 1), wanted, prefix);
     if (p == nullptr) {
       return 0;
     }
+  }
+}
+
+// When the lead's continuation is the must-text, a match at p has that text
+// right after the lead's run from p. So from the next place q where the text
+// stands (at least the lead's minimum past s), the only start worth trying is
+// where the run that ends at q begins: an attempt before it finds no such
+// text inside its run, and fails at the literal; one after it is tried later.
+// Null when the text stands nowhere further: every attempt left would fail.
+const unsigned char* next_before_literal(const re_start_plan& plan, const unsigned char* s) {
+  for (;;) {
+    if (*s == '\0') {
+      return s;
+    }
+    const char* found =
+        std::strstr(reinterpret_cast<const char*>(s + plan.lead_minimum), plan.lead_literal);
+    if (found == nullptr) {
+      return nullptr;
+    }
+    const auto* q = reinterpret_cast<const unsigned char*>(found);
+    const unsigned char* start = q;
+    while (start > s && set_has(plan.lead_accepts, start[-1])) {
+      --start;
+    }
+    if (start <= q - plan.lead_minimum) {
+      return start;
+    }
+    s = q;  // the run cannot reach q: no start before q uses it
   }
 }
 
@@ -936,7 +1112,12 @@ int scan_general(re_match_state* state, const re_program* prog) {
       skip = run > 1 ? run : 1;
     }
     p += skip;
-    if (plan.use_first) {
+    if (plan.lead_literal != nullptr) {
+      p = next_before_literal(plan, p);
+      if (p == nullptr) {
+        return 0;
+      }
+    } else if (plan.use_first) {
       p = next_candidate(plan, p);
     }
   }

@@ -17,6 +17,12 @@
 #include "tests/engine/program_fixture.h"
 #include "tests/support/test_allocator.h"
 
+// Every header that the matcher includes comes first, so that none of them
+// lands inside the namespaces below.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace reference {
 #define FENNICK_NO_MEMO
 #define FENNICK_PLAIN_SCAN
@@ -232,6 +238,52 @@ TEST(Equivalence, MoreMemoNodesThanRowsGiveThePlainResults) {
   ASSERT_EQ(c.code, RE_OK);
   for (const char* text : {"", "abx", "c", "ab c", "bbac"}) {
     ExpectAllAgree(c.program.get(), expr, text);
+  }
+}
+
+// Near the recursion bound the lookahead through group nodes must stop where
+// the levels those nodes add would reach the bound. For each expression and
+// ending, the reference finds the shortest text on which the plain algorithm
+// reaches the bound; every variant must agree on each length around it.
+// Enclosing groups shift the depth, so that some length puts the bound just
+// at the repeat's descent, whatever the levels a pass adds.
+std::string Passes(int passes, const char* end) {
+  std::string text;
+  for (int i = 0; i < passes; ++i) {
+    text += "ab";
+  }
+  return text + end;
+}
+
+TEST(Equivalence, LookaheadThroughGroupsKeepsTheBound) {
+  // Each text lets the first attempt either match or reach the bound, so
+  // that every search is one attempt and the lengths can be searched for.
+  struct Case {
+    const char* core;
+    const char* end;
+  };
+  const Case cases[] = {{"((a*)b)*c", "c"},
+                        {"((a+)b)*x", "x"},
+                        {"(((a*))b)*", ""},
+                        {"((x|a*)b)*c", "c"},
+                        {"((a*)b)*$", ""}};
+  for (const Case& k : cases) {
+    for (int shift = 0; shift < 6; ++shift) {
+      const std::string expr = std::string(shift, '(') + k.core + std::string(shift, ')');
+      const Compiled c = CompileExpr(expr);
+      ASSERT_EQ(c.code, RE_OK) << expr;
+      int fits = 1;
+      int reaches = reference::RE_MAX_DEPTH;
+      while (reaches - fits > 1) {
+        const int passes = (fits + reaches) / 2;
+        const int result =
+            reference::regexec(c.program.get(), Passes(passes, k.end).c_str(), 0, nullptr);
+        (result == RE_ENOMEM ? reaches : fits) = passes;
+      }
+      for (int passes = fits - 2; passes <= reaches + 2; ++passes) {
+        ExpectAllAgree(c.program.get(), expr, Passes(passes, k.end));
+      }
+    }
   }
 }
 
