@@ -12,6 +12,10 @@ trap 'fennick_wine_stop; fennick_stop_xvfb' EXIT
 fennick_start_xvfb
 echo "test-windows: Xvfb on $DISPLAY, Wine prefix $WINEPREFIX"
 fennick_wine_prefix
+# Seconds one test may run under Wine: far above any test's usual time, so
+# only a hung test meets it, and CI's time limit stays out of reach.
+TEST_TIMEOUT=600
+
 # The Wine tests that open windows share the display through a resource lock;
 # the rest run side by side.
-ctest --preset win32 -j "$(nproc)"
+ctest --preset win32 -j "$(nproc)" --timeout "$TEST_TIMEOUT"
