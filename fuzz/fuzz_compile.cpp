@@ -53,7 +53,7 @@ void SearchItself(const re_program* prog, const std::string& expression) {
   const std::string text = expression.substr(
       0, fennick_budget::TextLengthCap(expression, kSearchBudget, expression.size()));
   std::vector<re_span> spans(static_cast<std::size_t>(span_count) + 1, fennick_fuzz::kUntouched);
-  const int result = regexec(prog, text.c_str(), span_count, spans.data());
+  const int result = regexec(prog, fennick_fuzz::ExactText(text).get(), span_count, spans.data());
   if (result != 0 && result != 1 && result != RE_ENOMEM) {
     fennick_fuzz::Fault("regexec gives " + std::to_string(result), expression, text);
   }
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static unsigned char sentinel;  // never a program: only its address is compared
   re_program* const untouched = reinterpret_cast<re_program*>(&sentinel);
   re_program* prog = untouched;
-  const int result = re_compile(&prog, expression.c_str());
+  const int result = re_compile(&prog, fennick_fuzz::ExactText(expression).get());
   if (result != RE_OK) {
     if (!IsResultCode(result)) {
       fennick_fuzz::Fault("re_compile gives " + std::to_string(result), expression, "");
@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fennick_fuzz::Fault("re_nsubexp differs from group_count", expression, "");
   }
   re_program* again = nullptr;
-  if (re_compile(&again, expression.c_str()) != RE_OK || !SameProgram(prog, again)) {
+  if (re_compile(&again, fennick_fuzz::ExactText(expression).get()) != RE_OK ||
+      !SameProgram(prog, again)) {
     fennick_fuzz::Fault("a second compile gives another program", expression, "");
   }
   re_release(again);

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                        fennick_budget::TextLengthCap(expression, kSearchBudget, kMaxTextLength)));
 
   re_program* prog = nullptr;
-  if (re_compile(&prog, expression.c_str()) != RE_OK) {
+  if (re_compile(&prog, fennick_fuzz::ExactText(expression).get()) != RE_OK) {
     return 0;
   }
   const fennick_fuzz::ProgramShape shape = fennick_fuzz::CheckProgram(prog);
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   const int span_count = prog->group_count;
   std::vector<re_span> spans(static_cast<std::size_t>(span_count) + 2, fennick_fuzz::kUntouched);
-  const int result = regexec(prog, text.c_str(), span_count, spans.data());
+  const int result = regexec(prog, fennick_fuzz::ExactText(text).get(), span_count, spans.data());
   if (result != 0 && result != 1 && result != RE_EINTERNAL) {
     fennick_fuzz::Fault("a damaged program gives " + std::to_string(result), expression, text);
   }

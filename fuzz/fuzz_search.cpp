@@ -55,13 +55,14 @@ EngineAnswer SearchEngine(const std::string& expression, const std::string& text
                           int* compile_result) {
   EngineAnswer answer;
   re_program* prog = nullptr;
-  *compile_result = re_compile(&prog, expression.c_str());
+  *compile_result = re_compile(&prog, fennick_fuzz::ExactText(expression).get());
   if (*compile_result != RE_OK) {
     return answer;
   }
   const int span_count = re_nsubexp(prog);
   answer.spans.assign(static_cast<std::size_t>(span_count) + 2, fennick_fuzz::kUntouched);
-  answer.result = regexec(prog, text.c_str(), span_count, answer.spans.data());
+  answer.result =
+      regexec(prog, fennick_fuzz::ExactText(text).get(), span_count, answer.spans.data());
   if (answer.result != 0 && answer.result != 1 && answer.result != RE_ENOMEM) {
     fennick_fuzz::Fault("regexec gives " + std::to_string(answer.result), expression, text);
   }
@@ -85,7 +86,7 @@ std::string SpanText(const std::string& text, const re_span& span) {
 void CheckRegexObject(const std::string& expression, const std::string& text, int compile_result,
                       const EngineAnswer& engine) {
   try {
-    CRegExp regexp(expression.c_str());
+    CRegExp regexp(fennick_fuzz::ExactText(expression).get());
     if (compile_result != RE_OK) {
       fennick_fuzz::Fault("CRegExp accepts what re_compile refuses", expression, text);
     }
@@ -148,11 +149,11 @@ std::vector<std::string> ExpectedLines(const std::string& text, int compile_resu
 // Without a search: CRegExp refuses exactly what re_compile refuses.
 void CheckCompileOnly(const std::string& expression) {
   re_program* prog = nullptr;
-  const int compile_result = re_compile(&prog, expression.c_str());
+  const int compile_result = re_compile(&prog, fennick_fuzz::ExactText(expression).get());
   re_release(prog);
   int thrown = RE_OK;
   try {
-    CRegExp regexp(expression.c_str());
+    CRegExp regexp(fennick_fuzz::ExactText(expression).get());
   } catch (const CRegExpException& e) {
     thrown = e.GetCode();
   }

@@ -332,6 +332,10 @@ std::string CheckSpans(const re_program* prog, const std::string& text, int resu
 
 // ---- input layout ----------------------------------------------------------
 
+ExactText::ExactText(const std::string& bytes) : block_(new char[bytes.size() + 1]) {
+  std::memcpy(block_.get(), bytes.c_str(), bytes.size() + 1);
+}
+
 Split SplitAtNul(const uint8_t* data, std::size_t size) {
   return SplitAtNul(std::string(reinterpret_cast<const char*>(data), size));
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,18 @@ struct Split {
 };
 Split SplitAtNul(const uint8_t* data, std::size_t size);
 Split SplitAtNul(const std::string& bytes);
+
+// A NUL-terminated copy in a block of exactly its length + 1, so that ASan
+// sees any read past the terminating NUL (a std::string's spare capacity, or
+// its inline buffer, would hide it).
+class ExactText {
+ public:
+  explicit ExactText(const std::string& bytes);
+  const char* get() const { return block_.get(); }
+
+ private:
+  std::unique_ptr<char[]> block_;
+};
 
 // A bytes-only printable form for fault reports.
 std::string Printable(const std::string& bytes);

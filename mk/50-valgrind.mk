@@ -1,7 +1,9 @@
 # fennick-cli under valgrind memcheck on a few cases: a match, no match, a
-# refused expression, spans from standard input, a listing, a long text and a
-# search that ends at the recursion bound. Any memory error or leak fails.
+# refused expression, spans from standard input, a listing, a long text, a
+# search that ends at the recursion bound and one whose start positions come
+# from the sixteen-byte block scan. Any memory error or leak fails.
 .PHONY: test-valgrind
+# The release preset's build; another configured build dir may stand in.
 VALGRIND_BUILD ?= build/release
 VALGRIND_CLI = $(VALGRIND_BUILD)/app/cli/fennick-cli
 VALGRIND_OUT = $(VALGRIND_BUILD)/valgrind
@@ -24,10 +26,11 @@ endef
 
 test-valgrind: deps
 	cmake --preset release
-	cmake --build --preset release --target fennick-cli
+	cmake --build $(VALGRIND_BUILD) --target fennick-cli
 	@mkdir -p $(VALGRIND_OUT)
 	@printf xaby >$(VALGRIND_OUT)/short.txt
 	@head -c $(VALGRIND_LONG_TEXT_BYTES) /dev/zero | tr '\0' a >$(VALGRIND_OUT)/long.txt
+	@{ head -c 77 /dev/zero | tr '\0' z; printf b; } >$(VALGRIND_OUT)/scan.txt
 	$(call valgrind_case,0,/dev/null,'(a)|(b)' b)
 	$(call valgrind_case,1,/dev/null,z abc)
 	$(call valgrind_case,2,/dev/null,'$(VALGRIND_OPEN)' x)
@@ -35,5 +38,6 @@ test-valgrind: deps
 	$(call valgrind_case,0,/dev/null,--dump 'a(b|c)*d')
 	$(call valgrind_case,0,$(VALGRIND_OUT)/long.txt,'(.*)a$$')
 	$(call valgrind_case,2,$(VALGRIND_OUT)/long.txt,'(a)*')
+	$(call valgrind_case,0,$(VALGRIND_OUT)/scan.txt,'[a-x]+')
 	$(call valgrind_case,2,/dev/null,--no-such-option)
 TEST_STEPS += test-valgrind
