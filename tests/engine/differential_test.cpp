@@ -387,7 +387,10 @@ Answer SearchOurs(Exec exec, const re_program* prog, const std::string& text, in
                   std::string* fault) {
   std::vector<re_span> spans(static_cast<std::size_t>(span_count + kGuardEntries), kUntouched);
   Answer answer;
-  answer.result = exec(prog, text.c_str(), span_count, spans.data());
+  // A block of exactly the text's size: under ASan a read past the NUL shows.
+  const std::unique_ptr<char[]> exact(new char[text.size() + 1]);
+  std::memcpy(exact.get(), text.c_str(), text.size() + 1);
+  answer.result = exec(prog, exact.get(), span_count, spans.data());
   for (int i = span_count; i < span_count + kGuardEntries; ++i) {
     if (!SameSpan(spans[static_cast<std::size_t>(i)], kUntouched)) {
       *fault += "wrote entry " + std::to_string(i) + " past nspans; ";
