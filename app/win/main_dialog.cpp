@@ -76,10 +76,9 @@ void CMainDialog::LoadIcons() {
                  reinterpret_cast<LPARAM>(LoadMainIcon(SM_CXSMICON, SM_CYSMICON)));
 }
 
-// The visible effect of the step-by-step fill: empty the box, compute the lines
-// from the two fields, add them in order, select line 0. The text field is not
-// read when the expression does not compile, and BuildResultLines reads its
-// subject only after compiling; reading it first changes nothing visible.
+// Empties the box, then shows the lines that the two fields give. Reading the
+// text field before the expression compiles shows exactly what the
+// step-by-step fill would: reading a field has no visible effect.
 void CMainDialog::OnTryIt() {
   ::SendMessageA(m_hResults, CB_RESETCONTENT, 0, 0);
   const std::string expression = ReadWindowText(m_hExpression);
