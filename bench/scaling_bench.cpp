@@ -34,7 +34,7 @@ constexpr int kDoublings = 6;
 // family are then not tried with that engine.
 constexpr int kLimitMilliseconds = 2000;
 // Fast searches repeat until they have taken this long, for a steady mean.
-constexpr double kMeasureSeconds = 0.05;
+constexpr double kMeasureSeconds = 0.25;
 
 struct Measure {
   enum { kDone, kGaveUp, kTimeout, kCrashed, kRefused, kSkipped } status = kSkipped;

@@ -431,12 +431,50 @@ int regrepeat(re_match_state* state, const unsigned char* node) {
   }
 }
 
-// The run from `from`, taken from the row's last run when `from` lies in it:
-// a run that starts inside another ends where that one ends.
+bool is_single_character(const unsigned char* node);
+
+// Whether the single-character node accepts c, as regrepeat counts.
+bool repeat_accepts(re_match_state* state, const unsigned char* node, unsigned char c) {
+  const unsigned char* operand = re_operand(node);
+  switch (re_opcode_of(node)) {
+    case ANY:
+      return c != '\0';
+    case IN_SET:
+      return set_has(set_table(state, operand), c);
+    case NOT_IN_SET:
+      return c != '\0' && !set_has(set_table(state, operand), c);
+    case LITERAL:
+      return c != '\0' && c == operand[0];
+    case CLASS:
+      return set_has(class_table(operand[0]), c);
+    default:
+      return false;
+  }
+}
+
+// The run from `from` (where input stands), taken from the row's last run
+// where it can be: a run that starts inside that one ends where it ends, and
+// one that starts before it and reaches its start ends there as well. So
+// starts met right to left cost only the stretch up to the last one.
 int counted_run(re_match_state* state, re_memo_row* row, const unsigned char* operand,
                 int32_t from) {
   if (from >= row->run_from && from <= row->run_end) {
     return row->run_end - from;
+  }
+  if (from < row->run_from && is_single_character(operand)) {
+    const unsigned char* p = state->input;
+    const unsigned char* known = state->text_start + row->run_from;
+    while (p < known && repeat_accepts(state, operand, *p)) {
+      ++p;
+    }
+    if (p == known) {
+      row->run_from = from;
+      return row->run_end - from;
+    }
+    const int count = static_cast<int>(p - state->input);
+    row->run_from = from;
+    row->run_end = from + count;
+    return count;
   }
   const int count = regrepeat(state, operand);
   row->run_from = from;
