@@ -19,11 +19,12 @@ namespace {
 // Input layout: EXPRESSION NUL R SEGMENT, and the text is SEGMENT repeated
 // 1 + R * kRepeatScale times; without a NUL the expression is its own text.
 constexpr std::size_t kRepeatScale = 64;
-// The longest text built: long enough for deep searches, short enough for speed.
-constexpr std::size_t kMaxTextLength = 1 << 20;
+// The longest text built: far longer than any expression, short enough that
+// the fuzzer still runs thousands of inputs a second.
+constexpr std::size_t kMaxTextLength = 1 << 18;
 // Backtracking steps one search may take (see search_budget.h); the target
 // searches three times per input.
-constexpr double kSearchBudget = 4e6;
+constexpr double kSearchBudget = 1e6;
 
 std::string BuildText(const fennick_fuzz::Split& split) {
   if (!split.has_rest) {
