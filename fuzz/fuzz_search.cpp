@@ -20,7 +20,7 @@ namespace {
 // 1 + R * kRepeatScale times; without a NUL the expression is its own text.
 constexpr std::size_t kRepeatScale = 64;
 // The longest text built: far longer than any expression, short enough that
-// the fuzzer still runs thousands of inputs a second.
+// the fuzzer still runs hundreds of inputs a second.
 constexpr std::size_t kMaxTextLength = 1 << 18;
 // Backtracking steps one search may take (see search_budget.h); the target
 // searches three times per input.
