@@ -60,6 +60,9 @@ fennick_wine_prefix() {
   wineboot -i >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$FENNICK_SCREEN" /f >/dev/null 2>&1
+  # The title bars' buttons are glyphs of Marlett, which Wine finds only here.
+  local marlett=/usr/share/wine/fonts/marlett.ttf
+  [ -e "$marlett" ] && cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/"
   touch "$stamp"
 }
 
