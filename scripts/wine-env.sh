@@ -63,6 +63,10 @@ fennick_wine_prefix() {
   # The title bars' buttons are glyphs of Marlett, which Wine finds only here.
   local marlett=/usr/share/wine/fonts/marlett.ttf
   [ -e "$marlett" ] && cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/"
+  # The desktop that wineboot started is not the virtual one: end the prefix's
+  # processes, so that the next program starts it from the settings above.
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
   touch "$stamp"
 }
 
