@@ -1,7 +1,6 @@
-// Fuzz target: bytes split into an expression and a text, the text often far
-// longer than the expression, searched by the engine, through CRegExp and
-// through BuildResultLines; all three must tell the same story, and every
-// span must lie in the text.
+// Fuzz target: bytes split into an expression and a text, often far longer,
+// searched by the engine, through CRegExp and through BuildResultLines: all
+// three must tell the same story, and every span must lie in the text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

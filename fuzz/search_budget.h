@@ -1,8 +1,6 @@
-// How long a text a search may get while its backtracking stays within a budget.
-// The matcher backtracks without limit, so a generated expression with many
-// choices, or with choices inside a repeated group, needs a short text to end
-// soon. Offers CountChoices, FitsBudget and TextLengthCap: a rough bound read
-// off the expression's text.
+// How long a text a generated expression may search while its unbounded
+// backtracking stays within a budget, from a rough count of its choices.
+// Offers CountChoices, FitsBudget and TextLengthCap.
 #ifndef FENNICK_FUZZ_SEARCH_BUDGET_H
 #define FENNICK_FUZZ_SEARCH_BUDGET_H
 

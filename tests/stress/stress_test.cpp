@@ -1,7 +1,6 @@
-// Limits under stress: huge expressions, huge texts, a million groups and
-// every byte value. Each case must end in a result code or the right answer,
-// never a crash, within the memory the process has. Sizes shrink in the
-// 32-bit Windows build, whose address space is a few hundred megabytes.
+// Limits under stress: huge expressions and texts, a million groups, every
+// byte value. Each case ends in a result code or the right answer, never a
+// crash; sizes shrink in the 32-bit Windows build, within its 2 GB.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -18,7 +17,7 @@ namespace {
 
 #ifdef _WIN32
 // A 32-bit process under Wine: the text, the regex object's copy and the
-// result lines must fit together with room to spare.
+// result lines must fit together in 2 GB of address space, with room to spare.
 constexpr std::size_t kHugeSize = 16u << 20;
 #else
 constexpr std::size_t kHugeSize = 100u << 20;
