@@ -339,8 +339,10 @@ struct MatchDataDeleter {
 PcreProgram CompilePcre(const std::string& pattern, std::string* error) {
   int code = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()),
-                                       pattern.size(), 0, &code, &offset, nullptr);
+  // Bytes, not UTF-8 characters, and ASCII-only classes, as ours.
+  pcre2_code* compiled =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), pattern.size(),
+                    PCRE2_NEVER_UTF | PCRE2_NEVER_UCP, &code, &offset, nullptr);
   if (compiled == nullptr) {
     PCRE2_UCHAR message[256];
     pcre2_get_error_message(code, message, sizeof message);
