@@ -312,7 +312,8 @@ int main(int argc, char** argv) {
   haystacks.push_back(MakeHaystack(std::to_string(text.size() / 1000) + " KB", text));
   if (!quick) {
     std::string big = bench::Repeat(text, bench::kLargeHaystackBytes);
-    haystacks.push_back(MakeHaystack(std::to_string(big.size() / 1000000) + " MB", std::move(big)));
+    std::string label = std::to_string(big.size() / 1000000) + " MB";  // before big moves
+    haystacks.push_back(MakeHaystack(std::move(label), std::move(big)));
   }
   for (std::size_t i = 0; i < EngineCount(); ++i) {
     g_engine_names.push_back(MakeEngine(i)->Name());

@@ -48,7 +48,7 @@ fi
 } > "$out/machine.txt"
 cat "$out/machine.txt"
 
-"$bin/fennick_peers_bench" --out="$out" "$@" | tee "$out/peers.log"
+"$bin/fennick_peers_bench" --out="$out" --benchmark_color=false "$@" | tee "$out/peers.log"
 "$bin/fennick_scaling_bench" --out="$out/scaling.md"
 "$bin/fennick_scaling_bench_plain" --out="$out/scaling-plain.md"
 gnuplot -e "dir='$out'" bench/ratios.gp

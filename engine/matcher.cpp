@@ -119,6 +119,10 @@ constexpr int RE_FIRST_WALK_NODES = 256;
 // attempt at every position.
 constexpr int RE_FIRST_SET_WORTH = 200;
 
+// Top-level alternatives that all begin with a literal: that many are
+// compared at a candidate before an attempt is made there.
+constexpr int RE_LITERAL_CHOICES_MAX = 8;
+
 // First-byte sets this small are searched with strcspn, which the C library
 // does many bytes at a time; larger ones made of at most RE_FIRST_RANGES_MAX
 // ranges of bytes sixteen at a time where SSE2 is at hand (each range costs a
@@ -909,7 +913,51 @@ struct re_start_plan {
   const char* lead_literal;   // the must-text, when it is the lead's continuation
   re_byte_set lead_accepts;   // then what the lead's operand accepts
   int lead_minimum;           // and its least count: 0 for STAR, 1 for PLUS
+  int literal_count;          // top-level alternatives, when each begins
+  const char* literals[RE_LITERAL_CHOICES_MAX];  // with a literal: those literals
 };
+
+// A program whose top-level ALT has several alternatives, each beginning with
+// a literal: an attempt where none of them stands fails at them, each in its
+// own descent, whatever follows.
+void plan_literal_choices(const re_program* prog, re_start_plan* plan) {
+  const unsigned char* first = prog->code + 1;
+  const unsigned char* next = re_next_node(first);
+  if (re_opcode_of(first) != ALT || next == nullptr || re_opcode_of(next) != ALT) {
+    return;
+  }
+  int count = 0;
+  for (const unsigned char* alt = first; alt != nullptr && re_opcode_of(alt) == ALT;
+       alt = re_next_node(alt)) {
+    const unsigned char* operand = re_operand(alt);
+    if (count == RE_LITERAL_CHOICES_MAX || re_opcode_of(operand) != LITERAL) {
+      return;
+    }
+    plan->literals[count++] = reinterpret_cast<const char*>(re_operand(operand));
+  }
+  plan->literal_count = count;
+}
+
+bool literal_at(const char* literal, const unsigned char* p) {
+  int i = 0;
+  while (literal[i] != '\0' && static_cast<unsigned char>(literal[i]) == p[i]) {
+    ++i;
+  }
+  return literal[i] == '\0';
+}
+
+// Whether an attempt at p can do more than fail at the literals it begins with.
+bool worth_attempt(const re_start_plan& plan, const unsigned char* p) {
+  if (plan.literal_count == 0) {
+    return true;
+  }
+  for (int i = 0; i < plan.literal_count; ++i) {
+    if (literal_at(plan.literals[i], p)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 int lowest_bit(uint64_t word) {
 #if defined(__GNUC__)
@@ -991,7 +1039,9 @@ re_start_plan plan_general_scan(const re_program* prog) {
   plan.first_list[0] = '\0';
   plan.lead = nullptr;
   plan.lead_literal = nullptr;
+  plan.literal_count = 0;
   if (RE_START_PLAN_BUILT) {
+    plan_literal_choices(prog, &plan);
     plan.lead = leading_repeat(prog);
   }
   if (plan.lead != nullptr) {
@@ -1136,9 +1186,11 @@ const unsigned char* next_before_literal(const re_start_plan& plan, const unsign
 int scan_general(re_match_state* state, const re_program* prog) {
   const re_start_plan plan = plan_general_scan(prog);
   for (const unsigned char* p = state->text_start;;) {
-    const int result = re_try_at(state, prog, p, offset_of(state, p));
-    if (result != 0) {
-      return result;
+    if (p == state->text_start || worth_attempt(plan, p)) {
+      const int result = re_try_at(state, prog, p, offset_of(state, p));
+      if (result != 0) {
+        return result;
+      }
     }
     if (*p == '\0') {
       return 0;
