@@ -12,8 +12,8 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb
   # Wine's own fonts: the dialogs' MS Sans Serif and the title bars' buttons
   fonts-wine
-  # the README's screenshot: a dump of the display, cut and turned into PNG
-  x11-apps netpbm
+  # the README's screenshot: the program's picture of itself turned into PNG
+  netpbm
 )
 
 needs_i386=0
