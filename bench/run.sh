@@ -44,7 +44,8 @@ fi
   echo "peers: pcre2 $(dpkg-query -W -f='${Version}' libpcre2-dev)," \
     "re2 $(dpkg-query -W -f='${Version}' libre2-dev)," \
     "boost $(dpkg-query -W -f='${Version}' libboost-regex-dev)," \
-    "glibc $(dpkg-query -W -f='${Version}' libc6), libstdc++ of g++ $(g++ -dumpversion)"
+    "glibc $(dpkg-query -W -f='${Version}' "libc6:$(dpkg --print-architecture)")," \
+    "libstdc++ of g++ $(g++ -dumpversion)"
 } > "$out/machine.txt"
 cat "$out/machine.txt"
 

@@ -114,6 +114,15 @@ std::string Describe(const Measure& m) {
 
 std::string SizeLabel(std::size_t bytes) { return std::to_string(bytes / 1024) + " KB"; }
 
+// A pattern as a table cell: a '|' would end the cell, even in code.
+std::string Cell(const char* pattern) {
+  std::string out;
+  for (const char* p = pattern; *p != '\0'; ++p) {
+    out += *p == '|' ? std::string("\\|") : std::string(1, *p);
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,7 +163,7 @@ int main(int argc, char** argv) {
     for (int step = 0; step <= kDoublings; ++step) {
       const std::size_t bytes = kFirstBytes << step;
       const std::string text = family.text(bytes);
-      table << "| `" << family.name << "` | " << SizeLabel(bytes) << " |";
+      table << "| `" << Cell(family.name) << "` | " << SizeLabel(bytes) << " |";
       for (std::size_t e = 0; e < engines.size(); ++e) {
         Engine& engine = *engines[e];
         Measure m;
