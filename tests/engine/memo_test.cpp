@@ -287,6 +287,51 @@ TEST(Equivalence, LookaheadThroughGroupsKeepsTheBound) {
   }
 }
 
+// ---- former faults ------------------------------------------------------------
+
+// Each row names the fault it caught, or the one it would catch, in the start
+// positions and lookaheads that the plain scans do not have. The expected
+// spans are written out and must also be those of the reference.
+TEST(FormerFaults, EachRowNamesItsFault) {
+  struct Row {
+    const char* expr;
+    const char* text;
+    const char* want;
+    const char* fault;
+  };
+  const Row rows[] = {
+      {"abc", "ababc", "result 1 (2,5)",
+       "a failed literal prefix must not skip a candidate inside it"},
+      {"aab", "aaab", "result 1 (1,4)", "the same, with a repeated first character"},
+      {"[a-z]*ing", " ing", "result 1 (1,4)",
+       "before the must-text, a STAR's run may be empty: the start is the text itself"},
+      {"[a-z]+ing", "in ing", "result 0 (-1,-1)",
+       "a PLUS needs one character before the must-text: no start at the text"},
+      {"[a-z]+ing", "ringing", "result 1 (0,7)",
+       "the must-text inside the run: the start is where the run begins"},
+      {"\\w+nn", "a nnnn", "result 1 (2,6)",
+       "a run that cannot reach the first must-text may reach a later one"},
+      {"b|ab", "ab", "result 1 (0,2)", "a choice of literals: the leftmost start wins"},
+      {"ab|b|", "xab", "result 1 (0,0)",
+       "an empty alternative: every position may start, the first one does"},
+      {"(a*)b", "aab", "result 1 (0,3) (0,2)", "the lookahead through a group close"},
+      {"((a*))b|x", "aax", "result 1 (2,3) (-1,-1) (-1,-1)",
+       "the lookahead through two group closes, then a later start"},
+      {"[A-Z][a-z]+", "a Bc", "result 1 (2,4)",
+       "a first-byte range search must find a byte in the block it starts in"},
+      {"[A-Z][a-z]+", "0123456789abcdefBc", "result 1 (16,18)", "the same, in the next block"},
+  };
+  for (const Row& row : rows) {
+    const Compiled c = CompileExpr(row.expr);
+    ASSERT_EQ(c.code, RE_OK) << row.expr;
+    const int groups = re_nsubexp(c.program.get());
+    Outcome got = Search(::regexec, c.program.get(), row.text, groups);
+    got.spans.pop_back();  // the guard entry
+    EXPECT_EQ(Show(got), row.want) << row.expr << " on '" << row.text << "': " << row.fault;
+    ExpectAllAgree(c.program.get(), row.expr, row.text);
+  }
+}
+
 // ---- damaged programs ---------------------------------------------------------
 
 // A copy of a program that the test may damage, its must-text moved along.
