@@ -102,7 +102,7 @@ constexpr int RE_MEMO_ROW_BITS = 6;
 constexpr int RE_MEMO_ROWS = 1 << RE_MEMO_ROW_BITS;
 
 // The rows' bits together (one per node and text position) take at most this
-// much: 16 MiB holds 8 rows over a 16 MB text, or 2,000 over a 64 KB one. A row
+// much: 16 MiB holds 8 rows over a 16 MB text, and all 64 up to 2 MB. A row
 // that does not fit keeps only its interval and run (below), not its bits.
 constexpr std::size_t RE_MEMO_MAX_BYTES = std::size_t{16} << 20;
 
