@@ -345,6 +345,9 @@ RE_OUT_OF_LINE void consider_memo(re_match_state* state) {
     measured = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - state->text_start);
   }
   state->memo_check_at = INT64_MAX;
+  if (measured > static_cast<std::size_t>(INT32_MAX)) {
+    return;  // its positions are 32-bit offsets, as the spans are
+  }
   void* block = re_mem_alloc(sizeof(re_memo));
   if (block == nullptr) {
     return;  // a search without memo is still right
