@@ -8,10 +8,6 @@
 
 #include "tests/engine/program_fixture.h"
 
-#ifndef _WIN32
-#include <pthread.h>
-#endif
-
 namespace {
 
 using Spans = std::vector<std::pair<int, int>>;
@@ -341,24 +337,11 @@ TEST(RecursionBound, MillionCharactersMatchOrRunOutOfMemoryNeverFail) {
 }
 
 #ifndef _WIN32
-// Runs a search at the bound on a thread with exactly the stack a Linux
-// program's main thread has: a frame larger than the bound assumes crashes.
-void* SearchDeeply(void* result) {
-  const std::string text = Repeat("ab", 200000) + "c";
-  *static_cast<int*>(result) = Search("(a|b)*c", text).result;
-  return nullptr;
-}
-
 TEST(RecursionBound, DeepestSearchFitsAnEightMegabyteStack) {
-  constexpr std::size_t linux_main_stack = 8u << 20;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, linux_main_stack);
-  pthread_t thread;
   int result = 42;
-  ASSERT_EQ(pthread_create(&thread, &attr, SearchDeeply, &result), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
+  ASSERT_TRUE(RunWithStack(linux_main_stack, [&result] {
+    result = Search("(a|b)*c", Repeat("ab", 200000) + "c").result;
+  }));
   EXPECT_EQ(result, RE_ENOMEM);
 }
 #endif

@@ -580,36 +580,23 @@ TEST(Memo, RefusedAllocationsLeaveTheResultsAlone) {
 }
 
 #ifndef _WIN32
-}  // namespace
-#include <pthread.h>
-namespace {
 
 // First heavy backtracking that brings in the memo, then a way that nests one
 // level per character until the bound: the frames that the memo's repeat adds
 // must still fit the stack that the bound assumes.
-void* SearchDeeplyWithMemo(void* result) {
+TEST(Memo, DeepestSearchWithMemoFitsAnEightMegabyteStack) {
   std::string text = std::string(26, 'x');
   for (int i = 0; i < 60000; ++i) {
     text += "ab";
   }
   text += "c";
   const Compiled c = CompileExpr("(x|xx)*y|(a*b)*c");
-  test_allocator::Reset();
-  *static_cast<int*>(result) = regexec(c.program.get(), text.c_str(), 0, nullptr);
-  EXPECT_GT(test_allocator::Allocations(), 1) << "the memo was not in use";
-  return nullptr;
-}
-
-TEST(Memo, DeepestSearchWithMemoFitsAnEightMegabyteStack) {
-  constexpr std::size_t linux_main_stack = 8u << 20;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, linux_main_stack);
-  pthread_t thread;
   int result = 42;
-  ASSERT_EQ(pthread_create(&thread, &attr, SearchDeeplyWithMemo, &result), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
+  ASSERT_TRUE(RunWithStack(linux_main_stack, [&] {
+    test_allocator::Reset();
+    result = regexec(c.program.get(), text.c_str(), 0, nullptr);
+    EXPECT_GT(test_allocator::Allocations(), 1) << "the memo was not in use";
+  }));
   EXPECT_EQ(result, RE_ENOMEM);
 }
 #endif

@@ -10,6 +10,12 @@
 #include "engine/program.h"
 #include "tests/support/test_allocator.h"
 
+#ifndef _WIN32
+#include <pthread.h>
+
+#include <functional>
+#endif
+
 struct ProgramDeleter {
   void operator()(re_program* p) const { re_release(p); }
 };
@@ -50,5 +56,31 @@ inline std::string Hex(const std::vector<unsigned char>& bytes) {
   }
   return out;
 }
+
+#ifndef _WIN32
+// Runs work on a thread whose stack is exactly bytes long, so that a search
+// deeper than its bound assumes crashes instead of passing on a roomy stack.
+// False when no such thread could be started.
+inline bool RunWithStack(std::size_t bytes, const std::function<void()>& work) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  void* (*trampoline)(void*) = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  const bool started =
+      pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&work)) == 0;
+  if (started) {
+    pthread_join(thread, nullptr);
+  }
+  pthread_attr_destroy(&attr);
+  return started;
+}
+
+// The stack of a Linux program's main thread, which the recursion bound fits.
+constexpr std::size_t linux_main_stack = std::size_t{8} << 20;
+#endif
 
 #endif
