@@ -136,13 +136,22 @@ class Re2Engine final : public Engine {
   std::unique_ptr<RE2> re_;
 };
 
-class BoostEngine final : public Engine {
+// Boost.Regex and std::regex share one search interface; argument-dependent
+// lookup picks each library's regex_search. Only the name, the syntax options
+// and the flags for a search that goes on after an earlier match differ.
+template <class Regex, class Match, class MatchFlags>
+class IteratorRegexEngine final : public Engine {
  public:
-  const char* Name() const override { return "boost"; }
+  using Syntax = typename Regex::flag_type;
+
+  IteratorRegexEngine(const char* name, Syntax syntax, MatchFlags later)
+      : name_(name), syntax_(syntax), later_(later) {}
+
+  const char* Name() const override { return name_; }
 
   bool Compile(const std::string& pattern) override {
     try {
-      re_.assign(pattern, boost::regex::perl | boost::regex::no_mod_m | boost::regex::mod_s);
+      re_.assign(pattern, syntax_);
       return true;
     } catch (const std::exception&) {
       return false;
@@ -152,11 +161,11 @@ class BoostEngine final : public Engine {
   long CountAll(const char* text, std::size_t len, bool read_groups) override {
     const char* const end = text + len;
     const char* at = text;
-    auto flags = boost::match_default;
-    boost::cmatch m;
+    MatchFlags flags{};
+    Match m;
     long count = 0;
     try {
-      while (at <= end && boost::regex_search(at, end, m, re_, flags)) {
+      while (at <= end && regex_search(at, end, m, re_, flags)) {
         ++count;
         if (read_groups) {
           for (std::size_t i = 0; i < m.size(); ++i) {
@@ -164,7 +173,7 @@ class BoostEngine final : public Engine {
           }
         }
         at = m[0].first == m[0].second ? m[0].second + 1 : m[0].second;
-        flags = boost::match_default | boost::match_prev_avail;
+        flags = later_;
       }
     } catch (const std::exception&) {
       return -1;
@@ -174,15 +183,22 @@ class BoostEngine final : public Engine {
 
   Outcome Search(const char* text, std::size_t len) override {
     try {
-      return boost::regex_search(text, text + len, re_) ? Outcome::kMatch : Outcome::kNoMatch;
+      return regex_search(text, text + len, re_) ? Outcome::kMatch : Outcome::kNoMatch;
     } catch (const std::exception&) {
       return Outcome::kGaveUp;
     }
   }
 
  private:
-  boost::regex re_;
+  const char* name_;
+  Syntax syntax_;
+  MatchFlags later_;
+  Regex re_;
 };
+
+using BoostEngine = IteratorRegexEngine<boost::regex, boost::cmatch, boost::match_flag_type>;
+using StdRegexEngine =
+    IteratorRegexEngine<std::regex, std::cmatch, std::regex_constants::match_flag_type>;
 
 class PosixEngine final : public Engine {
  public:
@@ -246,54 +262,6 @@ class PosixEngine final : public Engine {
   int groups_ = 0;
 };
 
-class StdRegexEngine final : public Engine {
- public:
-  const char* Name() const override { return "std::regex"; }
-
-  bool Compile(const std::string& pattern) override {
-    try {
-      re_.assign(pattern, std::regex::ECMAScript);
-      return true;
-    } catch (const std::exception&) {
-      return false;
-    }
-  }
-
-  long CountAll(const char* text, std::size_t len, bool read_groups) override {
-    const char* const end = text + len;
-    const char* at = text;
-    auto flags = std::regex_constants::match_default;
-    std::cmatch m;
-    long count = 0;
-    try {
-      while (at <= end && std::regex_search(at, end, m, re_, flags)) {
-        ++count;
-        if (read_groups) {
-          for (std::size_t i = 0; i < m.size(); ++i) {
-            g_group_sink = g_group_sink + static_cast<long>(m.position(i) + m.length(i));
-          }
-        }
-        at = m[0].first == m[0].second ? m[0].second + 1 : m[0].second;
-        flags = std::regex_constants::match_prev_avail;
-      }
-    } catch (const std::exception&) {
-      return -1;
-    }
-    return count;
-  }
-
-  Outcome Search(const char* text, std::size_t len) override {
-    try {
-      return std::regex_search(text, text + len, re_) ? Outcome::kMatch : Outcome::kNoMatch;
-    } catch (const std::exception&) {
-      return Outcome::kGaveUp;
-    }
-  }
-
- private:
-  std::regex re_;
-};
-
 }  // namespace
 
 std::vector<std::unique_ptr<Engine>> MakePeers() {
@@ -301,9 +269,12 @@ std::vector<std::unique_ptr<Engine>> MakePeers() {
   peers.push_back(std::make_unique<Pcre2Engine>(false));
   peers.push_back(std::make_unique<Pcre2Engine>(true));
   peers.push_back(std::make_unique<Re2Engine>());
-  peers.push_back(std::make_unique<BoostEngine>());
+  peers.push_back(std::make_unique<BoostEngine>(
+      "boost", boost::regex::perl | boost::regex::no_mod_m | boost::regex::mod_s,
+      boost::match_default | boost::match_prev_avail));
   peers.push_back(std::make_unique<PosixEngine>());
-  peers.push_back(std::make_unique<StdRegexEngine>());
+  peers.push_back(std::make_unique<StdRegexEngine>("std::regex", std::regex::ECMAScript,
+                                                   std::regex_constants::match_prev_avail));
   return peers;
 }
 
