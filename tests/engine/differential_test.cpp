@@ -20,6 +20,12 @@
 #include "engine/program.h"
 #include "fuzz/search_budget.h"
 
+// Every header that the matcher includes comes first, so that none of them
+// lands inside the namespace below.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The matcher once more, with its memo of failed (node, position) pairs in
 // use from every search's first recursive call: short texts never earn the
 // memo otherwise, and it must not change a single span either.
