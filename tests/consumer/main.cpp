@@ -3,7 +3,8 @@
 
 int main() {
   re_program* prog = nullptr;
-  if (re_compile(&prog, "a(b)c") != RE_OK) return 1;
+  if (re_compile(&prog, "a(b)c") != RE_OK)
+    return 1;
   re_span spans[2];
   const int result = regexec(prog, "xabc", 2, spans);
   re_release(prog);
