@@ -10,6 +10,7 @@
 #include <map>
 
 #include "engine/program.h"
+#include "fuzz/printable.h"
 
 namespace fennick_fuzz {
 
@@ -37,23 +38,6 @@ void Fault(const std::string& what, const std::string& expression, const std::st
   std::fprintf(stderr, "\nFAULT: %s\n  expression: %s\n  text (%zu bytes): %s\n", what.c_str(),
                Printable(expression).c_str(), text.size(), Printable(text.substr(0, 200)).c_str());
   std::abort();
-}
-
-std::string Printable(const std::string& bytes) {
-  std::string out = "'";
-  for (unsigned char c : bytes) {
-    if (c == '\\' || c == '\'') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
-      out += buffer;
-    }
-  }
-  return out + "'";
 }
 
 // ---- the program check -----------------------------------------------------

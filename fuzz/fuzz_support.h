@@ -76,9 +76,6 @@ class ExactText {
   std::unique_ptr<char[]> block_;
 };
 
-// A bytes-only printable form for fault reports.
-std::string Printable(const std::string& bytes);
-
 }  // namespace fennick_fuzz
 
 #endif

@@ -18,6 +18,7 @@
 
 #include "engine/engine.h"
 #include "engine/program.h"
+#include "fuzz/printable.h"
 #include "fuzz/search_budget.h"
 
 // Every header that the matcher includes comes first, so that none of them
@@ -309,23 +310,6 @@ std::string Describe(const Answer& answer) {
     text += " (" + std::to_string(span.start) + "," + std::to_string(span.end) + ")";
   }
   return text;
-}
-
-std::string Printable(const std::string& bytes) {
-  std::string text;
-  for (unsigned char c : bytes) {
-    if (c == '\\' || c == '\'') {
-      text += '\\';
-      text += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7F) {
-      text += static_cast<char>(c);
-    } else {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
-      text += buffer;
-    }
-  }
-  return "'" + text + "'";
 }
 
 struct ProgramDeleter {
