@@ -1,5 +1,6 @@
-// The pattern engine's public contract: compile an expression, search a text,
-// ask a program's span count, release it, and turn a result code into its text.
+// The pattern engine's public contract: compile an expression, search a text
+// (from its start or from an offset, with what the search did if asked), ask
+// a program's span count, release it, and turn a result code into its text.
 // Plain C-style functions, but C++ linkage, so that our regexec never collides
 // with the C library's POSIX regexec in a program that links both.
 #ifndef FENNICK_ENGINE_ENGINE_H
@@ -49,6 +50,44 @@ int re_compile(re_program** out, const char* expr);
 // Searches text. 1: match, spans filled; 0: no match; negative: a code.
 // Writes at most nspans entries of spans, nothing when spans is null.
 int regexec(const re_program* prog, const char* text, int nspans, re_span* spans);
+
+// Why a search found no match, for a caller that asks (re_search_stats::why).
+constexpr int RE_WHY_NONE = 0;       // it matched, or ended with a negative code
+constexpr int RE_WHY_MUST_TEXT = 1;  // the text from the offset never holds the must-text
+constexpr int RE_WHY_NO_START = 2;   // no position from the offset can begin a match
+constexpr int RE_WHY_FURTHEST = 3;   // attempts were made: furthest_* say how far one got
+
+// What one search did, filled by re_search when the caller passes a record.
+struct re_search_stats {
+  int64_t attempts;           // start positions at which an attempt was made
+  int64_t steps;              // nodes executed, over all attempts
+  int memo_used;              // 1 when the failure memo stepped in
+  std::size_t memo_bytes;     // the storage it held at its largest
+  int64_t deepest_backtrack;  // most pending choices held at once
+  int why;                    // RE_WHY_*; RE_WHY_NONE after a match
+  int32_t furthest_offset;    // RE_WHY_FURTHEST: the greatest offset up to which an
+                              // attempt had matched the text when it failed
+  int32_t furthest_node;      // the node that failed there, as its position in the
+                              // code (code[0] is the magic byte); -1 when none
+};
+
+// Searches text from offset: ^ still means the text's start, \< and \> see the
+// byte before offset, and spans count from the text's start. length is the
+// text's length (the byte at text[length] is its NUL), or -1 to have it
+// measured; an offset outside 0..length is RE_EINVAL. Results as regexec's.
+// stats, when not null, is filled whatever the result; a search without it
+// costs exactly what regexec costs.
+int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset,
+              int nspans, re_span* spans, re_search_stats* stats);
+
+// Where and why re_compile_detailed stopped, for a caller that shows it.
+struct re_compile_detail {
+  int32_t offset;      // the expression's byte at which the compiler stopped; -1 if none
+  const char* detail;  // the compiler's own words (a static text), or null on success
+};
+
+// re_compile, and on failure the offset and the compiler's own text as well.
+int re_compile_detailed(re_program** out, const char* expr, re_compile_detail* detail);
 
 // The program's group count (1 + number of groups), or RE_EINVAL.
 int re_nsubexp(const re_program* prog);
