@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "app/cli/options.h"
-#include "app/cli/program_listing.h"
+#include "app/program_listing.h"
 #include "app/cli/workbench.h"
 #include "app/result_lines.h"
 #include "engine/program.h"

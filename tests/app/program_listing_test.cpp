@@ -1,6 +1,6 @@
 // The --dump listing of hand-assembled programs, so that it is checked
 // against the program format itself and not against what the compiler makes.
-#include "app/cli/program_listing.h"
+#include "app/program_listing.h"
 
 #include <gtest/gtest.h>
 

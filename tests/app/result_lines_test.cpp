@@ -8,47 +8,19 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "tests/app/result_lines_cases.h"
 #include "tests/support/test_allocator.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-struct TryItCase {
-  const char* expression;
-  std::string subject;
-  Lines lines;
-  TryItOutcome outcome;
-};
-
 // ---- Lines of a Try it -----------------------------------------------------
 
-const TryItCase kCases[] = {
-    {"", "", {""}, TryItOutcome::kMatch},
-    {"z", "abc", {"No match"}, TryItOutcome::kNoMatch},
-    {"(a)|(b)", "b", {"b", "-", "b"}, TryItOutcome::kMatch},
-    {"(x*)y", "y", {"y", ""}, TryItOutcome::kMatch},
-    {"x*", "abc", {""}, TryItOutcome::kMatch},
-    {"a(b)(c)?", "ab", {"ab", "b", "-"}, TryItOutcome::kMatch},
-    {"((a)|(b))*", "ab", {"ab", "b", "a", "b"}, TryItOutcome::kMatch},
-    {"(\\d+)-(\\d+)", "tel 555-0199", {"555-0199", "555", "0199"}, TryItOutcome::kMatch},
-    {"caf\xE9", "un caf\xE9!", {"caf\xE9"}, TryItOutcome::kMatch},
-    {"[\x80-\xFF]+", "ab\x80\xFE\xFFz", {"\x80\xFE\xFF"}, TryItOutcome::kMatch},
-    {"a.c", "a\nc", {"a\nc"}, TryItOutcome::kMatch},
-    // A matched text may read like one of the fixed lines.
-    {"No match", "No match", {"No match"}, TryItOutcome::kMatch},
-    {"-", "-", {"-"}, TryItOutcome::kMatch},
-    {"*", "x", {"Regexp Error: quantifier operator invalid"}, TryItOutcome::kRegexpError},
-    {"(", "", {"Regexp Error: parenteses () not balanced"}, TryItOutcome::kRegexpError},
-    {"a)", "a", {"Regexp Error: parenteses () not balanced"}, TryItOutcome::kRegexpError},
-    {"[a", "a", {"Regexp Error: brackets [] not balanced"}, TryItOutcome::kRegexpError},
-    {"[z-a]", "a", {"Regexp Error: invalid character range"}, TryItOutcome::kRegexpError},
-    {"a\\", "a", {"Regexp Error: invalid escape \\ sequence"}, TryItOutcome::kRegexpError},
-    {"()*", "", {"Regexp Error: quantifier operator invalid"}, TryItOutcome::kRegexpError},
-};
+// kTryItCases: tests/app/result_lines_cases.h, shared with the web page's tests.
 
 TEST(ResultLines, LinesOfEachTryIt) {
-  for (const TryItCase& c : kCases) {
+  for (const TryItCase& c : kTryItCases) {
     SCOPED_TRACE(std::string(c.expression) + " on " + c.subject);
     const CResultLines result = BuildResultLines(c.expression, c.subject);
     EXPECT_EQ(result.m_lines, c.lines);
@@ -57,7 +29,7 @@ TEST(ResultLines, LinesOfEachTryIt) {
 }
 
 TEST(ResultLines, TryItTellsTheOutcomeTheLinesShow) {
-  for (const TryItCase& c : kCases) {
+  for (const TryItCase& c : kTryItCases) {
     SCOPED_TRACE(std::string(c.expression) + " on " + c.subject);
     const CTryItResult result = TryIt(c.expression, c.subject);
     EXPECT_EQ(result.m_result.m_lines, c.lines);
@@ -87,7 +59,7 @@ TEST(ResultLines, FixedLinesAreThoseOfTheDialog) {
 // ---- Storage -------------------------------------------------------------------
 
 TEST(ResultLinesStorage, EveryOutcomeReleasesItsProgram) {
-  for (const TryItCase& c : kCases) {
+  for (const TryItCase& c : kTryItCases) {
     SCOPED_TRACE(c.expression);
     test_allocator::Reset();
     BuildResultLines(c.expression, c.subject);

@@ -1,6 +1,6 @@
-// The --dump listing. Positions count from the magic byte, as links do, so a
+// The program listing. Positions count from the magic byte, as links do, so a
 // line's link column can be followed to the line it names.
-#include "app/cli/program_listing.h"
+#include "app/program_listing.h"
 
 #include <cstdint>
 #include <cstdio>

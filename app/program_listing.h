@@ -1,7 +1,8 @@
-// A readable listing of a compiled program for fennick-cli --dump: one node a
-// line (position, opcode, where its link leads, operand), then the header.
-#ifndef FENNICK_APP_CLI_PROGRAM_LISTING_H
-#define FENNICK_APP_CLI_PROGRAM_LISTING_H
+// A readable listing of a compiled program, as fennick-cli --dump and the web
+// page print it: one node a line (position, opcode, where its link leads,
+// operand), then the header.
+#ifndef FENNICK_APP_PROGRAM_LISTING_H
+#define FENNICK_APP_PROGRAM_LISTING_H
 
 #include <string>
 #include <vector>

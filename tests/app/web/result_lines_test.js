@@ -1,0 +1,98 @@
+// The shared Try it cases against the WebAssembly module, through the same
+// JavaScript wrapper the page's worker uses: exact bytes of every result line,
+// and the outcome. Also the listing and the refusal of a NUL byte.
+// Usage: node result_lines_test.js CASES_JSON_GENERATOR.js WEB_DIR
+'use strict';
+const assert = require('node:assert/strict');
+const {execFileSync} = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const test = require('node:test');
+
+const [generator, webDir] = process.argv.slice(2);
+const {FennickOutcome, fennickTryIt, fennickListing} = require(path.join(webDir, 'fennick_api.js'));
+const FennickModule = require(path.join(webDir, 'fennick.js'));
+
+// Node's own fetch cannot read a file path, so both modules get their bytes
+// handed over instead of loading them themselves.
+function cases() {
+  const json = execFileSync(process.execPath, ['--no-experimental-fetch', generator]);
+  return JSON.parse(json);
+}
+const loaded = FennickModule({wasmBinary: fs.readFileSync(path.join(webDir, 'fennick.wasm'))});
+const bytes = (hex) => Uint8Array.from(Buffer.from(hex, 'hex'));
+const text = (string) => new TextEncoder().encode(string);
+const kOutcomes = {'match': FennickOutcome.match, 'no-match': FennickOutcome.noMatch,
+                   'regexp-error': FennickOutcome.regexpError};
+
+test('every shared case gives the native result lines, byte for byte', async () => {
+  const wasm = await loaded;
+  const table = cases();
+  assert.ok(table.length >= 20, 'the shared table came through');
+  for (const c of table) {
+    const name = `${c.expression} on ${c.subject} (hex)`;
+    const result = fennickTryIt(wasm, bytes(c.expression), bytes(c.subject));
+    assert.deepEqual(result.lines.map((line) => Buffer.from(line).toString('hex')), c.lines, name);
+    assert.equal(result.outcome, kOutcomes[c.outcome], name);
+  }
+});
+
+test('spans are byte offsets, -1 for a group that took no part', async () => {
+  const wasm = await loaded;
+  const rows = [
+    ['(a)|(b)', 'xb', [[1, 2], [-1, -1], [1, 2]]],
+    ['(f)(\u00f6)+', 'caf\u00e9 f\u00f6\u00f6', [[6, 11], [6, 7], [9, 11]]],
+    // A quantifier takes the last byte of a character: \u00f6 is two.
+    ['f\u00f6+', 'f\u00f6\u00f6', [[0, 3]]],
+    ['(x*)y', 'y', [[0, 1], [0, 0]]],
+    ['z', 'abc', []],
+    ['(', 'a', []],
+  ];
+  for (const [expression, subject, spans] of rows) {
+    assert.deepEqual(fennickTryIt(wasm, text(expression), text(subject)).spans, spans, expression);
+  }
+});
+
+test('a NUL byte is refused with its field and offset', async () => {
+  const wasm = await loaded;
+  const inText = fennickTryIt(wasm, text('a'), text('ab\0c'));
+  assert.equal(inText.outcome, FennickOutcome.refused);
+  assert.equal(inText.message, 'The text holds a NUL byte at offset 2, which the engine cannot take.');
+  assert.deepEqual(inText.lines, []);
+  const inExpression = fennickTryIt(wasm, text('\0'), text('a'));
+  assert.equal(inExpression.message,
+               'The expression holds a NUL byte at offset 0, which the engine cannot take.');
+});
+
+test('the listing is that of fennick-cli --dump', async () => {
+  const wasm = await loaded;
+  assert.deepEqual(fennickListing(wasm, text('a(b|c)*d')), [
+    '    1  ALT              48  node at 4',
+    '    4  LITERAL           9  "a"',
+    '    9  ALT              37  node at 12',
+    '   12  GROUP_OPEN_1     15',
+    '   15  ALT              23  node at 18',
+    '   18  LITERAL          31  "b"',
+    '   23  ALT              31  node at 26',
+    '   26  LITERAL          31  "c"',
+    '   31  GROUP_CLOSE_1    34',
+    '   34  LOOP_BACK         9  (back 25)',
+    '   37  ALT              40  node at 40',
+    '   40  EMPTY            43',
+    '   43  LITERAL          48  "d"',
+    '   48  END               -',
+    'group_count 2',
+    "first_char 'a'",
+    'anchored 0',
+    'must_text none',
+  ]);
+  assert.deepEqual(fennickListing(wasm, text('(')), ['Regexp Error: parenteses () not balanced']);
+});
+
+test('a 1 MB text is searched whole', async () => {
+  const wasm = await loaded;
+  const long = 'quick brown fox '.repeat(1 << 16) + 'the end';  // 1 MiB and 7 bytes
+  const result = fennickTryIt(wasm, text('(\\w+) end$'), text(long));
+  assert.deepEqual(result.spans, [[(1 << 20), (1 << 20) + 7], [(1 << 20), (1 << 20) + 3]]);
+  assert.equal(fennickTryIt(wasm, text('fox$'), text(long)).outcome, FennickOutcome.noMatch);
+});
