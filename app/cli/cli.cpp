@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "app/cli/options.h"
-#include "app/program_listing.h"
 #include "app/cli/workbench.h"
+#include "app/program_listing.h"
 #include "app/result_lines.h"
 #include "engine/program.h"
 #include "fennick_version.h"

@@ -97,12 +97,13 @@ function tryIt() {
   if (!worker) {
     startWorker();
     if (!worker) {
+      showState();
       return;
     }
   }
   pendingId = ++lastId;
   pendingText = matchField.value;
-  statusLine.dataset.state = 'busy';
+  showState();
   window.clearTimeout(busyTimer);
   busyTimer = window.setTimeout(() => {
     statusLine.textContent = 'Searching\u2026';
@@ -113,13 +114,20 @@ function tryIt() {
 function finishRequest() {
   pendingId = 0;
   window.clearTimeout(busyTimer);
-  statusLine.dataset.state = 'idle';
   statusLine.textContent = '';
+  showState();
 }
 
 function tryItSoon() {
   window.clearTimeout(liveTimer);
   liveTimer = window.setTimeout(tryIt, kLivePauseMs);
+  showState();
+}
+
+// For people who script the page: busy while a search runs, waiting while a
+// live Try it is due, idle once the results show the fields as they are.
+function showState() {
+  statusLine.dataset.state = pendingId !== 0 ? 'busy' : liveTimer !== 0 ? 'waiting' : 'idle';
 }
 
 // ---- Showing the answer ---------------------------------------------------------
@@ -373,5 +381,5 @@ resultsBox.addEventListener('click', (event) => {
   }
 });
 
-statusLine.dataset.state = 'idle';
+showState();
 startWorker();

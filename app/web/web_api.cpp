@@ -73,8 +73,8 @@ bool InRange(int index, std::size_t size) {
 extern "C" {
 
 // One Try it on the two fields' bytes (sizes given, no terminator needed).
-EMSCRIPTEN_KEEPALIVE int fw_try_it(const char* expression, int expression_size,
-                                   const char* subject, int subject_size) {
+EMSCRIPTEN_KEEPALIVE int fw_try_it(const char* expression, int expression_size, const char* subject,
+                                   int subject_size) {
   LastTryIt& last = Last();
   last.m_lines.clear();
   last.m_spans.clear();
@@ -108,8 +108,9 @@ EMSCRIPTEN_KEEPALIVE const char* fw_line_data(int index) {
 
 EMSCRIPTEN_KEEPALIVE int fw_line_size(int index) {
   const auto& lines = Last().m_lines;
-  return InRange(index, lines.size()) ? static_cast<int>(lines[static_cast<std::size_t>(index)].size())
-                                      : 0;
+  return InRange(index, lines.size())
+             ? static_cast<int>(lines[static_cast<std::size_t>(index)].size())
+             : 0;
 }
 
 // Spans of the last match, as byte offsets; -1 for a group that took no part.
