@@ -14,6 +14,8 @@ packages=(
   fonts-wine
   # the README's screenshot: the program's picture of itself turned into PNG
   netpbm
+  # the web page: Emscripten (its optimiser needs acorn), and its tests in Chromium
+  emscripten node-acorn chromium chromium-driver python3-selenium
 )
 
 needs_i386=0

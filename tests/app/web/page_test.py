@@ -195,6 +195,8 @@ CASES = [
      {"0": "\u65e5\u672c", "1": "\u672c"}),
     # '.' takes one byte: half of a character, shown whole in the highlight
     ("(.)$", "caf\u00e9", ["\ufffd", "\ufffd"], {"0": "\u00e9", "1": "\u00e9"}),
+    ("c(af.)", "caf\u00e9 au lait", ["caf\ufffd", "af\ufffd"],
+     {"0": "caf\u00e9", "1": "af\u00e9"}),
     # a line that holds a line feed
     ("a.c", "xa\nc", ["a\nc"], {"0": "a\nc"}),
 ]
