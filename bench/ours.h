@@ -1,5 +1,6 @@
-// Our engine behind the benchmarks' Engine interface. Header-only, so that a
-// benchmark links whichever build of the engine it measures.
+// Our engine behind the benchmarks' Engine interface: regexec as callers use
+// it, or the plain matcher without its failure memo (the engine's internal
+// entry point with that option), for the scaling run's comparison.
 #ifndef FENNICK_BENCH_OURS_H
 #define FENNICK_BENCH_OURS_H
 
@@ -7,6 +8,7 @@
 
 #include "bench/peers.h"
 #include "engine/engine.h"
+#include "engine/match_state.h"
 
 namespace bench {
 
@@ -15,6 +17,7 @@ class OursEngine final : public Engine {
   // Spans read per match: the workloads have at most a few groups.
   static constexpr int kMaxSpans = 16;
 
+  explicit OursEngine(bool memo = true) : memo_(memo) {}
   ~OursEngine() override { re_release(prog_); }
   const char* Name() const override { return "fennick"; }
 
@@ -36,7 +39,7 @@ class OursEngine final : public Engine {
     long count = 0;
     std::size_t offset = 0;
     while (offset <= len) {
-      const int rc = regexec(prog_, text + offset, nspans, spans_);
+      const int rc = Exec(text + offset, nspans);
       if (rc < 0) {
         return -1;
       }
@@ -56,11 +59,21 @@ class OursEngine final : public Engine {
   }
 
   Outcome Search(const char* text, std::size_t /*len*/) override {
-    const int rc = regexec(prog_, text, 1, spans_);
+    const int rc = Exec(text, 1);
     return rc == 1 ? Outcome::kMatch : rc == 0 ? Outcome::kNoMatch : Outcome::kGaveUp;
   }
 
  private:
+  int Exec(const char* text, int nspans) {
+    if (memo_) {
+      return regexec(prog_, text, nspans, spans_);
+    }
+    re_match_options plain;
+    plain.memo = false;
+    return re_search_with(prog_, text, -1, 0, nspans, spans_, nullptr, plain);
+  }
+
+  bool memo_;
   re_program* prog_ = nullptr;
   int groups_ = 1;
   re_span spans_[kMaxSpans] = {};

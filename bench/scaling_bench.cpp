@@ -1,7 +1,7 @@
 // The scaling run: each pathological family on texts doubling from 1 KB to
 // 64 KB, our engine against every peer, as a table of time per search. Every
 // peer search, and every search of the plain matcher (built with
-// FENNICK_SCALING_PLAIN, linked to the engine without its memo), runs in a
+// FENNICK_SCALING_PLAIN, searching without the engine's memo), runs in a
 // child process with a time limit, since they may take ages or crash.
 // Option: --out=FILE also writes the table there.
 #include <poll.h>
@@ -133,13 +133,14 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<std::unique_ptr<Engine>> engines;
-  engines.push_back(std::make_unique<bench::OursEngine>());
 #ifndef FENNICK_SCALING_PLAIN
+  engines.push_back(std::make_unique<bench::OursEngine>());
   for (auto& peer : bench::MakePeers()) {
     engines.push_back(std::move(peer));
   }
   const char* ours_label = "fennick";
 #else
+  engines.push_back(std::make_unique<bench::OursEngine>(false));
   const char* ours_label = "fennick, no memo";
 #endif
 

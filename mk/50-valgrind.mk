@@ -1,7 +1,8 @@
 # fennick-cli under valgrind memcheck on a few cases: a match, no match, a
 # refused expression, spans from standard input, a listing, a long text, a
-# search that ends at the recursion bound and one whose start positions come
-# from the sixteen-byte block scan. Any memory error or leak fails.
+# group loop whose backtracking stack grows over many heap blocks and one
+# whose start positions come from the sixteen-byte block scan. Any memory
+# error or leak fails.
 .PHONY: test-valgrind
 # The release preset's build; another configured build dir may stand in.
 VALGRIND_BUILD ?= build/release
@@ -9,7 +10,8 @@ VALGRIND_CLI = $(VALGRIND_BUILD)/app/cli/fennick-cli
 VALGRIND_OUT = $(VALGRIND_BUILD)/valgrind
 VALGRIND = valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
   --errors-for-leak-kinds=definite,indirect,possible --track-origins=yes
-# Longer than the recursion bound's reach for '(a)*', short enough for memcheck.
+# Enough passes of '(a)*' to grow the backtracking stack many times over,
+# short enough for memcheck.
 VALGRIND_LONG_TEXT_BYTES = 200000
 
 # An unbalanced parenthesis cannot stand inside a make call.
@@ -37,7 +39,7 @@ test-valgrind: deps
 	$(call valgrind_case,0,$(VALGRIND_OUT)/short.txt,--spans 'a(b)')
 	$(call valgrind_case,0,/dev/null,--dump 'a(b|c)*d')
 	$(call valgrind_case,0,$(VALGRIND_OUT)/long.txt,'(.*)a$$')
-	$(call valgrind_case,2,$(VALGRIND_OUT)/long.txt,'(a)*')
+	$(call valgrind_case,0,$(VALGRIND_OUT)/long.txt,--spans '(a)*')
 	$(call valgrind_case,0,$(VALGRIND_OUT)/scan.txt,'[a-x]+')
 	$(call valgrind_case,2,/dev/null,--no-such-option)
 TEST_STEPS += test-valgrind

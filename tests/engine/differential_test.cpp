@@ -17,23 +17,20 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/match_state.h"
 #include "engine/program.h"
 #include "fuzz/printable.h"
 #include "fuzz/search_budget.h"
 
-// Every header that the matcher includes comes first, so that none of them
-// lands inside the namespace below.
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-// The matcher once more, with its memo of failed (node, position) pairs in
-// use from every search's first recursive call: short texts never earn the
-// memo otherwise, and it must not change a single span either.
+// The matcher with its memo of failed (node, position) pairs in use from
+// every search's first step: short texts never earn the memo otherwise, and
+// it must not change a single span either.
 namespace eager {
-#define FENNICK_MEMO_AT_ONCE
-#include "engine/matcher.cpp"
-#undef FENNICK_MEMO_AT_ONCE
+int regexec(const re_program* prog, const char* text, int nspans, re_span* spans) {
+  re_match_options at_once;
+  at_once.memo_at_once = true;
+  return re_search_with(prog, text, -1, 0, nspans, spans, nullptr, at_once);
+}
 }  // namespace eager
 
 namespace {

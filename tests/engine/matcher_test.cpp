@@ -295,7 +295,7 @@ TEST(DamagedPrograms, UncountableRepeatOperand) {
   EXPECT_EQ(Search(plus.program.get(), "aab").result, 0);
 }
 
-// ---- recursion bound -----------------------------------------------------------
+// ---- deep searches ---------------------------------------------------------------
 
 std::string Repeat(const std::string& unit, std::size_t times) {
   std::string out;
@@ -304,19 +304,14 @@ std::string Repeat(const std::string& unit, std::size_t times) {
   return out;
 }
 
-TEST(RecursionBound, GroupLoopOnTenThousandCharactersMatches) {
-  const std::string text = Repeat("ab", 5000);
-  EXPECT_EQ(Show(Search("(ab)*", text)), "result 1 (0,10000) (9998,10000)");
-  // Four levels a character: 3,000 characters fit every build's bound.
-  EXPECT_EQ(Show(Search("(a|b)*c", text.substr(0, 3000) + "c")), "result 1 (0,3001) (2999,3000)");
-}
-
-TEST(RecursionBound, MillionCharactersMatchOrRunOutOfMemoryNeverFail) {
+// A pending choice or more per character, over texts far longer than any
+// machine stack could have held as nested calls: the real answer, every span.
+TEST(DeepSearches, MillionCharactersGetTheRealAnswer) {
   const std::string text = Repeat("ab", 500000);
   struct Case {
     const char* expr;
     std::string text;
-    Spans spans_if_matched;
+    Spans spans;
   };
   const Case cases[] = {
       {"(ab)*", text, {{0, 1000000}, {999998, 1000000}}},
@@ -324,25 +319,37 @@ TEST(RecursionBound, MillionCharactersMatchOrRunOutOfMemoryNeverFail) {
       {"z|(ab)*c", text + "c", {{0, 1000001}, {999998, 1000000}}},  // general scan, ALT
       {"a(ba)*bc", text + "c", {{0, 1000001}, {999997, 999999}}},   // first-character scan
       {"^(ab)*$", text, {{0, 1000000}, {999998, 1000000}}},         // anchored
+      {"(a|b)*x", text, {{-1, -1}, {-1, -1}}},                      // every pass undone
   };
   for (const Case& c : cases) {
-    Outcome out = Search(c.expr, c.text);
-    if (out.result == 1) {
-      EXPECT_EQ(out.spans, c.spans_if_matched) << c.expr;
-    } else {
-      EXPECT_EQ(out.result, RE_ENOMEM) << c.expr << ": the bound must not read as no match";
-      for (auto& span : out.spans) EXPECT_EQ(span, unset) << c.expr;
-    }
+    const Outcome out = Search(c.expr, c.text);
+    EXPECT_EQ(out.result, c.spans[0].first >= 0 ? 1 : 0) << c.expr;
+    EXPECT_EQ(out.spans, c.spans) << c.expr;
   }
 }
 
 #ifndef _WIN32
-TEST(RecursionBound, DeepestSearchFitsAnEightMegabyteStack) {
-  int result = 42;
-  ASSERT_TRUE(RunWithStack(linux_main_stack, [&result] {
-    result = Search("(a|b)*c", Repeat("ab", 200000) + "c").result;
-  }));
-  EXPECT_EQ(result, RE_ENOMEM);
+// The deep cases on a thread with 64 KiB of stack: the search's own use of
+// the machine stack is small and fixed.
+TEST(DeepSearches, RunOnASixtyFourKilobyteStack) {
+  const std::string text = Repeat("ab", 200000);
+  struct Case {
+    const char* expr;
+    std::string text;
+    Spans spans;
+  };
+  const Case cases[] = {
+      {"(ab)*", text, {{0, 400000}, {399998, 400000}}},
+      {"(a|b)*c", text + "c", {{0, 400001}, {399999, 400000}}},
+      {"((a)|(b))*$", text, {{0, 400000}, {399999, 400000}, {399998, 399999}, {399999, 400000}}},
+      {"(a*b)*c", text + "c", {{0, 400001}, {399998, 400000}}},
+  };
+  for (const Case& c : cases) {
+    Outcome out;
+    ASSERT_TRUE(RunWithStack(small_thread_stack, [&] { out = Search(c.expr, c.text); }));
+    EXPECT_EQ(out.result, 1) << c.expr;
+    EXPECT_EQ(out.spans, c.spans) << c.expr;
+  }
 }
 #endif
 

@@ -1,9 +1,9 @@
 // The matcher's speed-ups keep every result of the plain algorithm: the same
-// codes and spans, damaged programs included. The matcher is compiled twice
-// more into this test: as the reference (no memo, every start position the
-// plain scans try) and with a memo from each search's first recursive call;
-// all three must agree.
-// Also: the memo's allocations, its failure handling and its stack use.
+// codes and spans, damaged programs included. Its variants are options of one
+// entry point: the reference (no memo, every start position and way of the
+// plain algorithm) and a memo from each search's first step; all three must
+// agree with the optimised search.
+// Also: the memo's allocations and its failure handling.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,30 +13,28 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/match_state.h"
 #include "engine/program.h"
 #include "tests/engine/program_fixture.h"
 #include "tests/support/test_allocator.h"
 
-// Every header that the matcher includes comes first, so that none of them
-// lands inside the namespaces below.
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace reference {
-#define FENNICK_NO_MEMO
-#define FENNICK_PLAIN_SCAN
-#include "engine/matcher.cpp"
-#undef FENNICK_NO_MEMO
-#undef FENNICK_PLAIN_SCAN
-#undef RE_OUT_OF_LINE
-#undef RE_SANITIZED_BUILD
+// Every attempt and every way of the plain algorithm, no memo.
+int regexec(const re_program* prog, const char* text, int nspans, re_span* spans) {
+  re_match_options plain;
+  plain.memo = false;
+  plain.start_plan = false;
+  return re_search_with(prog, text, -1, 0, nspans, spans, nullptr, plain);
+}
 }  // namespace reference
 
 namespace eager {
-#define FENNICK_MEMO_AT_ONCE
-#include "engine/matcher.cpp"
-#undef FENNICK_MEMO_AT_ONCE
+// The memo from every search's first step.
+int regexec(const re_program* prog, const char* text, int nspans, re_span* spans) {
+  re_match_options at_once;
+  at_once.memo_at_once = true;
+  return re_search_with(prog, text, -1, 0, nspans, spans, nullptr, at_once);
+}
 }  // namespace eager
 
 namespace {
@@ -241,12 +239,9 @@ TEST(Equivalence, MoreMemoNodesThanRowsGiveThePlainResults) {
   }
 }
 
-// Near the recursion bound the lookahead through group nodes must stop where
-// the levels those nodes add would reach the bound. For each expression and
-// ending, the reference finds the shortest text on which the plain algorithm
-// reaches the bound; every variant must agree on each length around it.
-// Enclosing groups shift the depth, so that some length puts the bound just
-// at the repeat's descent, whatever the levels a pass adds.
+// The lookahead through group nodes, under enclosing groups, on texts of
+// every length up to a few passes and on one far longer than any recursion
+// could have reached: every variant agrees with the reference.
 std::string Passes(int passes, const char* end) {
   std::string text;
   for (int i = 0; i < passes; ++i) {
@@ -255,9 +250,7 @@ std::string Passes(int passes, const char* end) {
   return text + end;
 }
 
-TEST(Equivalence, LookaheadThroughGroupsKeepsTheBound) {
-  // Each text lets the first attempt either match or reach the bound, so
-  // that every search is one attempt and the lengths can be searched for.
+TEST(Equivalence, LookaheadThroughGroupsGivesThePlainResults) {
   struct Case {
     const char* core;
     const char* end;
@@ -272,15 +265,7 @@ TEST(Equivalence, LookaheadThroughGroupsKeepsTheBound) {
       const std::string expr = std::string(shift, '(') + k.core + std::string(shift, ')');
       const Compiled c = CompileExpr(expr);
       ASSERT_EQ(c.code, RE_OK) << expr;
-      int fits = 1;
-      int reaches = reference::RE_MAX_DEPTH;
-      while (reaches - fits > 1) {
-        const int passes = (fits + reaches) / 2;
-        const int result =
-            reference::regexec(c.program.get(), Passes(passes, k.end).c_str(), 0, nullptr);
-        (result == RE_ENOMEM ? reaches : fits) = passes;
-      }
-      for (int passes = fits - 2; passes <= reaches + 2; ++passes) {
+      for (int passes : {0, 1, 2, 3, 7, 60000}) {
         ExpectAllAgree(c.program.get(), expr, Passes(passes, k.end));
       }
     }
@@ -581,23 +566,27 @@ TEST(Memo, RefusedAllocationsLeaveTheResultsAlone) {
 
 #ifndef _WIN32
 
-// First heavy backtracking that brings in the memo, then a way that nests one
-// level per character until the bound: the frames that the memo's repeat adds
-// must still fit the stack that the bound assumes.
-TEST(Memo, DeepestSearchWithMemoFitsAnEightMegabyteStack) {
+// First heavy backtracking that brings in the memo, then a way that takes a
+// pending choice per character: on a thread with a small stack the search
+// still gives the real answer, since neither keeps its frames there.
+TEST(Memo, DeepSearchWithMemoNeedsNoMachineStack) {
+  constexpr int kPasses = 60000;
   std::string text = std::string(26, 'x');
-  for (int i = 0; i < 60000; ++i) {
+  for (int i = 0; i < kPasses; ++i) {
     text += "ab";
   }
   text += "c";
+  const auto end = static_cast<int32_t>(text.size());
   const Compiled c = CompileExpr("(x|xx)*y|(a*b)*c");
-  int result = 42;
-  ASSERT_TRUE(RunWithStack(linux_main_stack, [&] {
+  Outcome got;
+  ASSERT_TRUE(RunWithStack(small_thread_stack, [&] {
     test_allocator::Reset();
-    result = regexec(c.program.get(), text.c_str(), 0, nullptr);
+    got = Search(::regexec, c.program.get(), text, 3);
     EXPECT_GT(test_allocator::Allocations(), 1) << "the memo was not in use";
   }));
-  EXPECT_EQ(result, RE_ENOMEM);
+  got.spans.pop_back();  // the guard entry
+  EXPECT_EQ(Show(got), "result 1 (26," + std::to_string(end) + ") (-1,-1) (" +
+                           std::to_string(end - 3) + "," + std::to_string(end - 1) + ")");
 }
 #endif
 

@@ -59,7 +59,8 @@ inline std::string Hex(const std::vector<unsigned char>& bytes) {
 
 #ifndef _WIN32
 // Runs work on a thread whose stack is exactly bytes long, so that a search
-// deeper than its bound assumes crashes instead of passing on a roomy stack.
+// that used the machine stack for its depth crashes instead of passing on a
+// roomy one.
 // False when no such thread could be started.
 inline bool RunWithStack(std::size_t bytes, const std::function<void()>& work) {
   pthread_attr_t attr;
@@ -79,8 +80,9 @@ inline bool RunWithStack(std::size_t bytes, const std::function<void()>& work) {
   return started;
 }
 
-// The stack of a Linux program's main thread, which the recursion bound fits.
-constexpr std::size_t linux_main_stack = std::size_t{8} << 20;
+// A thread stack far below any system's default: a search must fit it
+// whatever the text, since it keeps its pending choices on the heap.
+constexpr std::size_t small_thread_stack = std::size_t{64} << 10;
 #endif
 
 #endif

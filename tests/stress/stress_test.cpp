@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/result_lines.h"
@@ -25,6 +27,9 @@ constexpr std::size_t kHugeSize = 100u << 20;
 // For cases whose cost per byte is high (an attempt at every position, a
 // node per piece): large enough to pass every limit, small enough to stay quick.
 constexpr std::size_t kLargeSize = kHugeSize / 10;
+// For searches that hold a pending choice per character or two: 10 MB takes
+// about 300 MB of backtracking stack, which the 32-bit build has room for.
+constexpr std::size_t kDeepSize = 10u << 20;
 // Groups in one expression: far past the 127 that a group operand can name.
 constexpr std::size_t kManyGroups = 1000000;
 // The most groups an expression may have: the group operand is one signed byte.
@@ -273,29 +278,28 @@ struct SearchCase {
   int result;       // 1 or 0
   long long start;  // entry 0 on a match; negative: counted from the end
   long long end;    //
-  bool deep;        // may instead end at the recursion bound with RE_ENOMEM
 };
 
 int32_t Offset(long long value, std::size_t size) {
   return static_cast<int32_t>(value < 0 ? static_cast<long long>(size) + 1 + value : value);
 }
 
-TEST(StressTexts, HugeTextsGetTheRightAnswerOrOutOfMemory) {
+TEST(StressTexts, HugeTextsGetTheRightAnswer) {
   const SearchCase cases[] = {
-      {"x", AllA, kHugeSize, 0, 0, 0, false},             // the first-character scan, to the end
-      {"b", AllAThenB, kHugeSize, 1, -2, -1, false},      // found in the last byte
-      {".*", AllA, kHugeSize, 1, 0, -1, false},           // one run over everything
-      {"a*b", AllAThenB, kHugeSize, 1, 0, -1, false},     //
-      {"[ab]+$", AbAbAb, kHugeSize, 1, 0, -1, false},     //
-      {"\\w+\\>", AllA, kHugeSize, 1, 0, -1, false},      //
-      {"a+c", AllA, kHugeSize, 0, 0, 0, false},           // the must-text prefilter
-      {"ab", AllAThenB, kLargeSize, 1, -3, -1, false},    // an attempt at every position
-      {"$", AllA, kLargeSize, 1, -1, -1, false},          // the terminating NUL is tried
-      {"^a*$", AllAThenB, kLargeSize, 0, 0, 0, false},    // anchored: one attempt, every length
-      {"(a)*", AllA, kHugeSize, 1, 0, -1, true},          // a loop over a group: deep
-      {"(ab)+$", AbAbAb, kHugeSize, 1, 0, -1, true},      //
-      {"^(a|b)*$", AbAbAb, kHugeSize, 1, 0, -1, true},    //
-      {"(a|b)*b", AllAThenB, kHugeSize, 1, 0, -1, true},  //
+      {"x", AllA, kHugeSize, 0, 0, 0},             // the first-character scan, to the end
+      {"b", AllAThenB, kHugeSize, 1, -2, -1},      // found in the last byte
+      {".*", AllA, kHugeSize, 1, 0, -1},           // one run over everything
+      {"a*b", AllAThenB, kHugeSize, 1, 0, -1},     //
+      {"[ab]+$", AbAbAb, kHugeSize, 1, 0, -1},     //
+      {"\\w+\\>", AllA, kHugeSize, 1, 0, -1},      //
+      {"a+c", AllA, kHugeSize, 0, 0, 0},           // the must-text prefilter
+      {"ab", AllAThenB, kLargeSize, 1, -3, -1},    // an attempt at every position
+      {"$", AllA, kLargeSize, 1, -1, -1},          // the terminating NUL is tried
+      {"^a*$", AllAThenB, kLargeSize, 0, 0, 0},    // anchored: one attempt, every length
+      {"(a)*", AllA, kDeepSize, 1, 0, -1},          // a loop over a group: deep
+      {"(ab)+$", AbAbAb, kDeepSize, 1, 0, -1},      //
+      {"^(a|b)*$", AbAbAb, kDeepSize, 1, 0, -1},    //
+      {"(a|b)*b", AllAThenB, kDeepSize, 1, 0, -1},  //
   };
   for (const SearchCase& c : cases) {
     const std::string text = c.text(c.size);
@@ -304,9 +308,6 @@ TEST(StressTexts, HugeTextsGetTheRightAnswerOrOutOfMemory) {
     ASSERT_EQ(result, RE_OK) << c.expression;
     std::vector<re_span> spans(static_cast<std::size_t>(re_nsubexp(prog.get())));
     result = regexec(prog.get(), text.c_str(), static_cast<int>(spans.size()), spans.data());
-    if (c.deep && result == RE_ENOMEM) {
-      continue;
-    }
     ASSERT_EQ(result, c.result) << c.expression;
     if (result == 1) {
       EXPECT_EQ(spans[0].start, Offset(c.start, text.size())) << c.expression;
@@ -315,19 +316,17 @@ TEST(StressTexts, HugeTextsGetTheRightAnswerOrOutOfMemory) {
   }
 }
 
-// After a search ends at the bound, the same program searches again as new.
-TEST(StressTexts, ASearchAtTheBoundLeavesTheProgramSound) {
+// After a search that held a pending choice per character, the same program
+// searches again as new.
+TEST(StressTexts, ADeepSearchLeavesTheProgramSound) {
   int result = 0;
   Program prog = Compile("(a)*", &result);
   ASSERT_EQ(result, RE_OK);
   re_span spans[2];
-  const std::string huge = AllA(kHugeSize);
-  const int deep = regexec(prog.get(), huge.c_str(), 2, spans);
-  EXPECT_TRUE(deep == 1 || deep == RE_ENOMEM) << deep;
-  if (deep == RE_ENOMEM) {
-    EXPECT_EQ(spans[0].start, -1);
-    EXPECT_EQ(spans[1].start, -1);
-  }
+  const std::string deep = AllA(kDeepSize);
+  ASSERT_EQ(regexec(prog.get(), deep.c_str(), 2, spans), 1);
+  EXPECT_EQ(spans[0].end, static_cast<int32_t>(kDeepSize));
+  EXPECT_EQ(spans[1].start, static_cast<int32_t>(kDeepSize) - 1);
   ASSERT_EQ(regexec(prog.get(), "baa", 2, spans), 1);
   EXPECT_EQ(spans[0].end, 0);  // the empty match at position 0
   ASSERT_EQ(regexec(prog.get(), "aaa", 2, spans), 1);
@@ -345,20 +344,76 @@ TEST(StressTexts, TheRegexObjectAndTheResultLinesOnHugeTexts) {
   const CResultLines found = BuildResultLines("a*(b)$", text);
   EXPECT_EQ(found.m_lines, (std::vector<std::string>{text, "b"}));
 
+  const std::string deep_text = AllAThenB(kDeepSize);
   CRegExp deep("(a)*b");
-  try {
-    ASSERT_TRUE(deep.Match(text));
-    EXPECT_EQ(deep.GetMatch(1), "a");
-  } catch (const CRegExpException& e) {
-    EXPECT_EQ(e.GetCode(), RE_ENOMEM);
-    EXPECT_EQ(e.GetErrorMessage(), "out of memory");
+  ASSERT_TRUE(deep.Match(deep_text));
+  EXPECT_EQ(deep.GetMatch(0).size(), deep_text.size());
+  EXPECT_EQ(deep.GetMatch(1), "a");
+  const CResultLines lines = BuildResultLines("(a)*b", deep_text);
+  EXPECT_EQ(lines.m_lines, (std::vector<std::string>{deep_text, "a"}));
+}
+
+// ---- deep searches: group loops over whole texts ------------------------------
+
+struct DeepCase {
+  const char* expression;
+  std::string text;
+  std::vector<std::pair<int32_t, int32_t>> spans;  // every span, worked out by hand
+};
+
+void ExpectDeepCases(const std::vector<DeepCase>& cases) {
+  for (const DeepCase& c : cases) {
+    int result = 0;
+    Program prog = Compile(c.expression, &result);
+    ASSERT_EQ(result, RE_OK) << c.expression;
+    std::vector<re_span> spans(c.spans.size(), re_span{-7, -7});
+    ASSERT_EQ(re_nsubexp(prog.get()), static_cast<int>(spans.size())) << c.expression;
+    ASSERT_EQ(regexec(prog.get(), c.text.c_str(), static_cast<int>(spans.size()), spans.data()), 1)
+        << c.expression << " on " << c.text.size() << " bytes";
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      EXPECT_EQ(spans[i].start, c.spans[i].first) << c.expression << " span " << i;
+      EXPECT_EQ(spans[i].end, c.spans[i].second) << c.expression << " span " << i;
+    }
   }
-  const CResultLines lines = BuildResultLines("(a)*b", text);
-  if (lines.m_lines.size() == 1) {
-    EXPECT_EQ(lines.m_lines[0], "Regexp Error: out of memory");
-  } else {
-    EXPECT_EQ(lines.m_lines[1], "a");
+}
+
+TEST(DeepTexts, GroupLoopsOverWholeTextsGetTheRealAnswer) {
+  const auto ten = static_cast<int32_t>(kDeepSize);
+  const auto huge = static_cast<int32_t>(kHugeSize);
+  ExpectDeepCases({
+      {"(ab)*", AbAbAb(kDeepSize), {{0, ten}, {ten - 2, ten}}},
+      {"(ab)*", AbAbAb(kHugeSize), {{0, huge}, {huge - 2, huge}}},
+      {"(a|b)*c", AbAbAb(kDeepSize) + "c", {{0, ten + 1}, {ten - 1, ten}}},
+  });
+}
+
+// The book the benchmarks search, where it is at hand; the spans are those
+// Python's re gives for the same expressions (with DOTALL, and \Z for $).
+std::string ReadSherlock() {
+  std::FILE* file = std::fopen(FENNICK_SHERLOCK_PATH, "rb");
+  if (file == nullptr) {
+    return {};
   }
+  std::string text;
+  char chunk[65536];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+    text.append(chunk, got);
+  }
+  std::fclose(file);
+  return text;
+}
+
+TEST(DeepTexts, LoopsOverTheWholeBookGetTheRealAnswer) {
+  const std::string book = ReadSherlock();
+  if (book.size() != 594933) {
+    GTEST_SKIP() << "no sherlock.txt at " << FENNICK_SHERLOCK_PATH;
+  }
+  ExpectDeepCases({
+      {"(.)*", book, {{0, 594933}, {594932, 594933}}},
+      {"(a|b|c|\\s|[^abc])*", book, {{0, 594933}, {594932, 594933}}},
+      {"(\"[^\"]*\"|[^\"])*$", book, {{5095, 594933}, {594932, 594933}}},
+      {"(Sherlock|.)*", book, {{0, 594933}, {594932, 594933}}},
+  });
 }
 
 }  // namespace

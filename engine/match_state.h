@@ -1,0 +1,259 @@
+// What the matcher's parts share, private to the engine: byte sets, the
+// backtracking stack's frames, the failure memo's rows, the working state of
+// one search, and the one internal entry point whose options tests and the
+// bench's plain build use to reach the matcher's variants.
+#ifndef FENNICK_ENGINE_MATCH_STATE_H
+#define FENNICK_ENGINE_MATCH_STATE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/program.h"
+
+// ---- byte sets ----------------------------------------------------------------
+
+struct re_byte_set {
+  uint64_t bits[4];
+};
+
+inline bool set_has(const re_byte_set& set, unsigned char c) {
+  return (set.bits[c >> 6] >> (c & 63)) & 1;
+}
+inline void set_add(re_byte_set* set, unsigned char c) {
+  set->bits[c >> 6] |= uint64_t{1} << (c & 63);
+}
+
+// The classes as bit tables and their complements, constants built at
+// compile time (byte_sets.cpp).
+// The last one is empty: an operand that names no class accepts nothing.
+struct re_class_set_table {
+  re_byte_set sets[2 * re_class_count + 1];
+};
+extern const re_class_set_table re_class_sets;
+
+// The table of a CLASS operand.
+inline const re_byte_set& class_table(unsigned char operand) {
+  const auto index = static_cast<signed char>(operand);
+  if (index >= 0) {
+    return re_class_sets.sets[index < re_class_count ? index : 2 * re_class_count];
+  }
+  const int complement = ~index;
+  return re_class_sets.sets[complement < re_class_count ? re_class_count + complement
+                                                        : 2 * re_class_count];
+}
+
+void add_list(re_byte_set* set, const unsigned char* list);
+
+// Adds the bytes that a single-character node accepts.
+void add_accepted(re_byte_set* set, const unsigned char* node);
+
+inline bool is_single_character(const unsigned char* node) {
+  switch (re_opcode_of(node)) {
+    case ANY:
+    case IN_SET:
+    case NOT_IN_SET:
+    case LITERAL:
+    case CLASS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+inline bool is_group_open(int opcode) {
+  return opcode == GROUP_OPEN || (opcode >= GROUP_OPEN_1 && opcode <= GROUP_OPEN_9);
+}
+inline bool is_group_close(int opcode) {
+  return opcode == GROUP_CLOSE || (opcode >= GROUP_CLOSE_1 && opcode <= GROUP_CLOSE_9);
+}
+
+// Sets met in one search that keep a bit table, built on first use. Searches
+// meet few distinct sets; a set beyond these takes over a slot in turn.
+constexpr int RE_SET_TABLE_SLOTS = 8;
+
+struct re_set_table {
+  const unsigned char* list;  // the member list it was built from
+  re_byte_set members;
+};
+
+struct re_set_cache {
+  int used;  // slots filled
+  int next;  // the slot a new set takes once all are full
+  re_set_table slots[RE_SET_TABLE_SLOTS];
+};
+
+const re_byte_set& build_set_table(re_set_cache* cache, const unsigned char* list);
+
+// The members of an IN_SET or NOT_IN_SET list as a table; NUL is never one.
+inline const re_byte_set& set_table(re_set_cache* cache, const unsigned char* list) {
+  for (int i = 0; i < cache->used; ++i) {
+    if (cache->slots[i].list == list) {
+      return cache->slots[i].members;
+    }
+  }
+  return build_set_table(cache, list);
+}
+
+// ---- the backtracking stack -----------------------------------------------------
+
+// The pending choices of a search, on the heap: a way still to try at an ALT,
+// the lengths still to try at a STAR or PLUS, and a group node passed (its
+// position is recorded once the rest of the program succeeds). Each frame is
+// one 64-bit word, a STAR or PLUS two; positions are 31-bit offsets from the
+// text's start and nodes 15-bit offsets into the code. Measured per pass:
+// '(ab)*' 24 bytes (an ALT and two group frames), '(a|b)*c' 32, the same in
+// the 32-bit build.
+using re_frame_word = uint64_t;
+
+enum re_frame_kind : unsigned { FRAME_ALT = 0, FRAME_GROUP = 1, FRAME_REPEAT = 2 };
+
+// Words in the block inside the match state: ordinary searches need a few
+// dozen frames, so they never allocate one (4 KiB of machine stack).
+constexpr std::size_t RE_STACK_FIRST_WORDS = 512;
+
+// Blocks on the heap double from the first block's size up to this one, so
+// growth costs few allocations and nothing is ever copied.
+constexpr std::size_t RE_STACK_BLOCK_MAX_WORDS = std::size_t{1} << 21;  // 16 MiB
+
+// The most the stack's heap blocks may take. A deeper search ends with
+// RE_ENOMEM. 64-bit: 4 GiB, so '(ab)*' matches about 350 MB of text; 32-bit:
+// 1 GiB of the 2 GiB address space, about 85 MB, leaving room for the text
+// and its copies.
+constexpr std::size_t RE_STACK_MAX_BYTES =
+    sizeof(void*) >= 8 ? std::size_t{4} << 30 : std::size_t{1} << 30;
+
+struct re_stack_block {
+  re_stack_block* older;  // null for the block inside the match state
+  re_stack_block* newer;  // a block kept for reuse after the search stepped back
+  re_frame_word* words;
+  std::size_t capacity;  // words
+  std::size_t used;      // words in use, kept while a newer block is current
+};
+
+struct re_backtrack_stack {
+  re_frame_word* top;    // the next free word of the current block
+  re_frame_word* floor;  // its first word
+  re_frame_word* limit;  // one past its last word
+  re_stack_block* block;
+  std::size_t heap_bytes;  // held by blocks on the heap
+  std::size_t max_bytes;   // the most they may hold
+  re_stack_block first;
+  re_frame_word first_words[RE_STACK_FIRST_WORDS];
+};
+
+void stack_init(re_backtrack_stack* stack, std::size_t max_bytes);
+// Empties the stack for the next attempt; its heap blocks stay for reuse.
+void stack_reset(re_backtrack_stack* stack);
+// Makes room for two more words; false when no block can be had (the hook
+// says why), which ends the search with RE_ENOMEM.
+bool stack_grow(re_backtrack_stack* stack);
+// Makes the newest used word current, stepping back into older blocks;
+// false when the stack is empty.
+bool stack_step_back(re_backtrack_stack* stack);
+void stack_release(re_backtrack_stack* stack);
+
+// ---- options ----------------------------------------------------------------
+
+// The variants of one matcher. Every combination gives the same results;
+// they differ in the work done, which is what tests and benchmarks compare.
+struct re_match_options {
+  bool memo = true;           // a failure memo once a search earns one
+  bool memo_at_once = false;  // the memo from the first step of every search
+  bool start_plan = true;     // start positions and lookaheads planned from the program;
+                              // false: every attempt and every way of the plain algorithm
+  std::size_t stack_max_bytes = RE_STACK_MAX_BYTES;  // lower only to test the cap
+};
+
+// re_search with a choice of variant: the one place where a search begins.
+int re_search_with(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                   int nspans, re_span* spans, re_search_stats* stats,
+                   const re_match_options& options);
+
+// ---- the failure memo -------------------------------------------------------------
+
+// Memo rows per search, one per node that has one (an ALT with several ways,
+// a STAR, a PLUS), found by hashing the node into a table of 2^bits rows.
+// Nodes beyond it go without memo: the search stays right, only slower there.
+constexpr int RE_MEMO_ROW_BITS = 6;
+constexpr int RE_MEMO_ROWS = 1 << RE_MEMO_ROW_BITS;
+
+// One row of the memo. A bit for position p says: from this node at p (an ALT)
+// or from this node's continuation at p (a STAR or PLUS), no way succeeds.
+// That holds whatever the spans hold, and for every attempt of the search.
+struct re_memo_row {
+  const unsigned char* node;  // null: a free row
+  uint64_t* failed;           // a bit per position; null when it did not fit
+  int32_t fail_from;          // STAR, PLUS: the continuation fails at every
+  int32_t fail_to;            //   position from..to (empty when from > to)
+  int32_t run_from;           // and the last run counted: the operand accepts
+  int32_t run_end;            //   every character from run_from to run_end
+};
+
+struct re_memo {
+  int32_t length;          // the text's length: positions 0 to length
+  std::size_t row_bytes;   // bytes of one row's bits
+  std::size_t bytes_used;  // by all rows' bits
+  re_memo_row rows[RE_MEMO_ROWS];
+};
+
+// ---- one search ---------------------------------------------------------------------
+
+// The working state of one search, shared by every attempt.
+struct re_match_state {
+  const re_program* prog;
+  const unsigned char* input;       // the next character to examine
+  const unsigned char* text_start;  // offsets count from here
+  int32_t length;                   // the text's length, or -1 when not measured
+  re_span* spans;                   // the caller's array, or null
+  int nspans;                       // its length
+  bool start_plan;                  // the options' start_plan
+  bool memo_allowed;                // the options' memo
+  bool memo_at_once;                // and memo_at_once
+  int64_t steps;                    // ways entered in this search (each would be a descent)
+  int64_t memo_check_at;            // steps at which to consider the memo again
+  re_memo* memo;                    // null until a search has earned one
+  re_search_stats* stats;           // null unless the caller asked
+  const unsigned char* attempt_at;  // where the current attempt began
+  int64_t frames;                   // frames held now (counted only for stats)
+  re_set_cache sets;
+  re_backtrack_stack stack;
+};
+
+inline int32_t offset_of(const re_match_state* state, const unsigned char* p) {
+  return static_cast<int32_t>(p - state->text_start);
+}
+
+// The memo's parts (failure_memo.cpp).
+int64_t memo_first_check(const re_match_options& options);  // the first memo_check_at
+void consider_memo(re_match_state* state);
+std::size_t memo_bytes(const re_match_state* state);
+void release_memo(re_match_state* state);
+re_memo_row* memo_row(re_match_state* state, const unsigned char* node);
+inline bool row_failed(const re_memo_row* row, int32_t at) {
+  return row->failed != nullptr && ((row->failed[at >> 6] >> (at & 63)) & 1) != 0;
+}
+inline void row_mark_failed(re_memo_row* row, int32_t at) {
+  if (row->failed != nullptr) {
+    row->failed[at >> 6] |= uint64_t{1} << (at & 63);
+  }
+}
+int counted_run(re_match_state* state, re_memo_row* row, const unsigned char* operand,
+                int32_t from);
+void widen_failed_interval(re_memo_row* row, int32_t from, int32_t to);
+
+// How many characters in a row from input the single-character node accepts;
+// never counts the terminating NUL (no table holds it).
+int regrepeat(re_match_state* state, const unsigned char* node);
+
+// One attempt at position (interpreter.cpp): resets the spans, runs the
+// program, and on a match fills the spans. 1 match, 0 none, RE_ENOMEM when the
+// stack could not grow, RE_EINTERNAL when a damaged program failed before
+// any choice was pending.
+int re_try_at(re_match_state* state, const unsigned char* position);
+
+// The two scans (start_plan.cpp): every candidate start from the state's
+// input on, in order, until one matches or a code ends the search.
+int scan_first_char(re_match_state* state);
+int scan_general(re_match_state* state);
+
+#endif

@@ -1,0 +1,447 @@
+// Choosing start positions: what a search plans from the program before its
+// first attempt (possible first bytes, a leading repeat, a choice of literals)
+// and the two scans that hand the interpreter only the candidates worth an
+// attempt, from the search's offset on.
+#include <cstring>
+
+#include "engine/match_state.h"
+
+// Where SSE2 is at hand, first-byte sets of a few ranges are searched sixteen
+// bytes at a time, in aligned blocks: a block never crosses a page, so the rest
+// of the block that holds the terminating NUL can be read. Sanitizers would
+// take that read for an overrun, so their builds search a byte at a time.
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#if !defined(__has_feature)
+#define RE_BLOCK_SCAN 1
+#elif !__has_feature(address_sanitizer)
+#define RE_BLOCK_SCAN 1
+#endif
+#endif
+#ifdef RE_BLOCK_SCAN
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Nodes that the first-byte walk may visit before it gives up and lets every
+// position be a candidate.
+constexpr int RE_FIRST_WALK_NODES = 256;
+
+// Above this many possible first bytes, searching for them costs more than an
+// attempt at every position.
+constexpr int RE_FIRST_SET_WORTH = 200;
+
+// Top-level alternatives that all begin with a literal: that many are
+// compared at a candidate before an attempt is made there.
+constexpr int RE_LITERAL_CHOICES_MAX = 8;
+
+// First-byte sets this small are searched with strcspn, which the C library
+// does many bytes at a time; larger ones made of at most RE_FIRST_RANGES_MAX
+// ranges of bytes sixteen at a time where SSE2 is at hand (each range costs a
+// compare per block); any other with a table, a byte at a time.
+constexpr int RE_FIRST_LIST_MAX = 16;
+constexpr int RE_FIRST_RANGES_MAX = 4;
+
+bool is_abort(int result) { return result == RE_ENOMEM; }
+
+// The only alternative of the top-level ALT, or null when there are several
+// or the first node is no ALT.
+const unsigned char* only_branch(const re_program* prog) {
+  const unsigned char* first = prog->code + 1;
+  if (re_opcode_of(first) != ALT) {
+    return nullptr;
+  }
+  const unsigned char* next = re_next_node(first);
+  return next != nullptr && re_opcode_of(next) != ALT ? re_operand(first) : nullptr;
+}
+
+// Adds to set every byte with which a way from node can consume its first
+// character. False when a way could succeed without consuming one, or the walk
+// meets a node it cannot vouch for (damage, too many nodes): then any position
+// may start a match, or end the search with a code, and each must be tried.
+// Ways that hold only at position 0 or only at the terminating NUL add
+// nothing, since the scan always tries both of those positions.
+bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget) {
+  for (;;) {
+    if (node == nullptr || --*budget < 0) {
+      return false;
+    }
+    const int opcode = re_opcode_of(node);
+    const unsigned char* next = re_next_node(node);
+    switch (opcode) {
+      case END:
+        return false;
+      case LINE_START:
+      case LINE_END:
+        return true;
+      case ANY:
+      case IN_SET:
+      case NOT_IN_SET:
+      case LITERAL:
+      case CLASS:
+        add_accepted(set, node);
+        return true;
+      case EMPTY:
+      case LOOP_BACK:
+      case WORD_START:
+      case WORD_END:
+        node = next;
+        break;
+      case ALT:
+        if (next == nullptr || re_opcode_of(next) != ALT) {
+          node = re_operand(node);
+          break;
+        }
+        for (const unsigned char* alt = node; alt != nullptr && re_opcode_of(alt) == ALT;
+             alt = re_next_node(alt)) {
+          if (!add_first_bytes(re_operand(alt), set, budget)) {
+            return false;
+          }
+        }
+        return true;
+      case STAR:
+      case PLUS:
+        add_accepted(set, re_operand(node));  // nothing when it cannot be counted
+        if (opcode == PLUS) {
+          return true;
+        }
+        node = next;
+        break;
+      default:
+        if (!is_group_open(opcode) && !is_group_close(opcode)) {
+          return false;
+        }
+        node = next;
+        break;
+    }
+  }
+}
+
+// What the general scan learns from the program before its first attempt.
+struct re_start_plan {
+  bool use_first;     // only positions whose byte is in first can start a match
+  re_byte_set first;  // with NUL added, so that a search for it stops at the end
+  char first_list[RE_FIRST_LIST_MAX + 1];  // first as a string, when it is that small
+  int first_count;                         // bytes in first, NUL not counted
+  int range_count;                         // first as ranges low..high, when few
+  unsigned char range_low[RE_FIRST_RANGES_MAX];
+  unsigned char range_high[RE_FIRST_RANGES_MAX];
+  const unsigned char* lead;  // the STAR or PLUS that begins every way, or null
+  const char* lead_literal;   // the must-text, when it is the lead's continuation
+  re_byte_set lead_accepts;   // then what the lead's operand accepts
+  int lead_minimum;           // and its least count: 0 for STAR, 1 for PLUS
+  int literal_count;          // top-level alternatives, when each begins
+  const char* literals[RE_LITERAL_CHOICES_MAX];  // with a literal: those literals
+};
+
+// A program whose top-level ALT has several alternatives, each beginning with
+// a literal: an attempt where none of them stands fails at them, each in its
+// own descent, whatever follows.
+void plan_literal_choices(const re_program* prog, re_start_plan* plan) {
+  const unsigned char* first = prog->code + 1;
+  const unsigned char* next = re_next_node(first);
+  if (re_opcode_of(first) != ALT || next == nullptr || re_opcode_of(next) != ALT) {
+    return;
+  }
+  int count = 0;
+  for (const unsigned char* alt = first; alt != nullptr && re_opcode_of(alt) == ALT;
+       alt = re_next_node(alt)) {
+    const unsigned char* operand = re_operand(alt);
+    if (count == RE_LITERAL_CHOICES_MAX || re_opcode_of(operand) != LITERAL) {
+      return;
+    }
+    plan->literals[count++] = reinterpret_cast<const char*>(re_operand(operand));
+  }
+  plan->literal_count = count;
+}
+
+bool literal_at(const char* literal, const unsigned char* p) {
+  int i = 0;
+  while (literal[i] != '\0' && static_cast<unsigned char>(literal[i]) == p[i]) {
+    ++i;
+  }
+  return literal[i] == '\0';
+}
+
+// Whether an attempt at p can do more than fail at the literals it begins with.
+bool worth_attempt(const re_start_plan& plan, const unsigned char* p) {
+  if (plan.literal_count == 0) {
+    return true;
+  }
+  for (int i = 0; i < plan.literal_count; ++i) {
+    if (literal_at(plan.literals[i], p)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int lowest_bit(uint64_t word) {
+#if defined(__GNUC__)
+  return __builtin_ctzll(word);
+#else
+  int bit = 0;
+  for (; (word & 1) == 0; word >>= 1) {
+    ++bit;
+  }
+  return bit;
+#endif
+}
+
+// The set's members in order, a 64-bit word at a time: calls visit(c) for each.
+template <typename Visit>
+void for_each_member(const re_byte_set& set, Visit visit) {
+  for (int w = 0; w < 4; ++w) {
+    for (uint64_t word = set.bits[w]; word != 0; word &= word - 1) {
+      visit(w * 64 + lowest_bit(word));
+    }
+  }
+}
+
+// Runs per search, so it works a word or a member at a time, never a byte
+// value at a time.
+void plan_first_bytes(const re_program* prog, re_start_plan* plan) {
+  re_byte_set set{};
+  int budget = RE_FIRST_WALK_NODES;
+  if (!add_first_bytes(prog->code + 1, &set, &budget)) {
+    return;
+  }
+  int count = 0;
+  int previous = -2;
+  for_each_member(set, [&](int c) {
+    if (count < RE_FIRST_LIST_MAX) {
+      plan->first_list[count] = static_cast<char>(c);
+    }
+    ++count;
+    if (c != previous + 1) {
+      if (plan->range_count < RE_FIRST_RANGES_MAX) {
+        plan->range_low[plan->range_count] = static_cast<unsigned char>(c);
+      }
+      ++plan->range_count;
+    }
+    if (plan->range_count <= RE_FIRST_RANGES_MAX) {
+      plan->range_high[plan->range_count - 1] = static_cast<unsigned char>(c);
+    }
+    previous = c;
+  });
+  if (count > RE_FIRST_SET_WORTH) {
+    return;
+  }
+  set_add(&set, '\0');
+  plan->use_first = true;
+  plan->first = set;
+  plan->first_count = count;
+  plan->first_list[count <= RE_FIRST_LIST_MAX ? count : 0] = '\0';
+}
+
+// A program whose only branch begins with a countable STAR or PLUS: when its
+// attempt at p fails, so do the attempts inside the run it counted at p, since
+// their continuations start at positions that the attempt at p already tried.
+const unsigned char* leading_repeat(const re_program* prog) {
+  const unsigned char* branch = only_branch(prog);
+  if (branch == nullptr) {
+    return nullptr;
+  }
+  const int opcode = re_opcode_of(branch);
+  const bool countable = (opcode == STAR || opcode == PLUS) &&
+                         is_single_character(re_operand(branch)) && re_next_node(branch) != nullptr;
+  return countable ? branch : nullptr;
+}
+
+// A statistics search attempts where a literal compared first would have
+// ruled a candidate out, so that the failure there is seen.
+re_start_plan plan_general_scan(const re_match_state* state) {
+  const re_program* prog = state->prog;
+  re_start_plan plan;
+  plan.use_first = false;
+  plan.first_count = 0;
+  plan.range_count = 0;
+  plan.first_list[0] = '\0';
+  plan.lead = nullptr;
+  plan.lead_literal = nullptr;
+  plan.literal_count = 0;
+  if (state->start_plan) {
+    if (state->stats == nullptr) {
+      plan_literal_choices(prog, &plan);
+    }
+    plan.lead = leading_repeat(prog);
+  }
+  if (plan.lead != nullptr) {
+    const unsigned char* next = re_next_node(plan.lead);
+    if (prog->must_text != nullptr && re_opcode_of(next) == LITERAL &&
+        reinterpret_cast<const char*>(re_operand(next)) == prog->must_text) {
+      plan.lead_literal = prog->must_text;
+      plan.lead_accepts = re_byte_set{};
+      add_accepted(&plan.lead_accepts, re_operand(plan.lead));
+      plan.lead_minimum = re_opcode_of(plan.lead) == PLUS ? 1 : 0;
+    }
+  }
+  if (state->start_plan && plan.lead_literal == nullptr) {
+    plan_first_bytes(prog, &plan);
+  }
+  return plan;
+}
+
+#ifdef RE_BLOCK_SCAN
+// A bit per byte of the block that lies in one of the ranges or is NUL.
+unsigned block_hits(const re_start_plan& plan, __m128i block) {
+  __m128i hits = _mm_cmpeq_epi8(block, _mm_setzero_si128());
+  for (int i = 0; i < plan.range_count; ++i) {
+    const __m128i above = _mm_sub_epi8(block, _mm_set1_epi8(static_cast<char>(plan.range_low[i])));
+    const __m128i width = _mm_set1_epi8(static_cast<char>(plan.range_high[i] - plan.range_low[i]));
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_min_epu8(above, width), above));
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+const unsigned char* next_in_ranges(const re_start_plan& plan, const unsigned char* p) {
+  const auto misalign = static_cast<unsigned>(reinterpret_cast<uintptr_t>(p) & 15);
+  const auto* block = reinterpret_cast<const __m128i*>(p - misalign);
+  unsigned hits = block_hits(plan, _mm_load_si128(block)) & (0xFFFFu << misalign);
+  while (hits == 0) {
+    ++block;
+    hits = block_hits(plan, _mm_load_si128(block));
+  }
+  return reinterpret_cast<const unsigned char*>(block) + __builtin_ctz(hits);
+}
+#endif
+
+// The first position from p on whose byte may start a match, or the
+// terminating NUL.
+const unsigned char* next_candidate(const re_start_plan& plan, const unsigned char* p) {
+  if (plan.first_count <= RE_FIRST_LIST_MAX) {
+    return p + std::strcspn(reinterpret_cast<const char*>(p), plan.first_list);
+  }
+#ifdef RE_BLOCK_SCAN
+  if (plan.range_count <= RE_FIRST_RANGES_MAX) {
+    return next_in_ranges(plan, p);
+  }
+#endif
+  while (!set_has(plan.first, p[0])) {
+    if (set_has(plan.first, p[1])) {
+      return p + 1;
+    }
+    if (set_has(plan.first, p[2])) {
+      return p + 2;
+    }
+    if (set_has(plan.first, p[3])) {
+      return p + 3;
+    }
+    p += 4;
+  }
+  return p;
+}
+
+// The next position from `from` that holds `wanted`, and all of `prefix`
+// when there is one (compared before any attempt: it is the literal that the
+// attempt would compare first); null when there is none.
+const unsigned char* next_first_char(const char* from, char wanted, const char* prefix) {
+  for (const char* p = std::strchr(from, wanted); p != nullptr; p = std::strchr(p + 1, wanted)) {
+    int i = 1;
+    while (prefix != nullptr && prefix[i] != '\0' && p[i] == prefix[i]) {
+      ++i;
+    }
+    if (prefix == nullptr || prefix[i] == '\0') {
+      return reinterpret_cast<const unsigned char*>(p);
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The first position, then only the positions that hold first_char; when the
+// only branch begins with a longer literal (and no statistics are kept), only
+// those where all of it stands. A damaged attempt is dropped here, but an
+// aborted search is not.
+int scan_first_char(re_match_state* state) {
+  const re_program* prog = state->prog;
+  const char wanted = prog->first_char;
+  const unsigned char* branch = only_branch(prog);
+  const char* prefix = nullptr;
+  if (state->start_plan && state->stats == nullptr && branch != nullptr &&
+      re_opcode_of(branch) == LITERAL) {
+    const char* literal = reinterpret_cast<const char*>(re_operand(branch));
+    prefix = literal[0] == wanted && literal[1] != '\0' ? literal : nullptr;
+  }
+  const unsigned char* p = state->input;
+  for (;;) {
+    const int result = re_try_at(state, p);
+    if (result > 0 || is_abort(result)) {
+      return result;
+    }
+    if (*p == '\0') {
+      return 0;
+    }
+    p = next_first_char(reinterpret_cast<const char*>(p + 1), wanted, prefix);
+    if (p == nullptr) {
+      return 0;
+    }
+  }
+}
+
+namespace {
+
+// When the lead's continuation is the must-text, a match at p has that text
+// right after the lead's run from p. So from the next place q where the text
+// stands (at least the lead's minimum past s), the only start worth trying is
+// where the run that ends at q begins: an attempt before it finds no such
+// text inside its run, and fails at the literal; one after it is tried later.
+// Null when the text stands nowhere further: every attempt left would fail.
+const unsigned char* next_before_literal(const re_start_plan& plan, const unsigned char* s) {
+  for (;;) {
+    if (*s == '\0') {
+      return s;
+    }
+    const char* found =
+        std::strstr(reinterpret_cast<const char*>(s + plan.lead_minimum), plan.lead_literal);
+    if (found == nullptr) {
+      return nullptr;
+    }
+    const auto* q = reinterpret_cast<const unsigned char*>(found);
+    const unsigned char* start = q;
+    while (start > s && set_has(plan.lead_accepts, start[-1])) {
+      --start;
+    }
+    if (start <= q - plan.lead_minimum) {
+      return start;
+    }
+    s = q;  // the run cannot reach q: no start before q uses it
+  }
+}
+
+}  // namespace
+
+// Every position from the first up to and including the terminating NUL that
+// may start a match; any code ends it. The first position and the NUL's are
+// always tried.
+int scan_general(re_match_state* state) {
+  const re_start_plan plan = plan_general_scan(state);
+  const unsigned char* first = state->input;
+  for (const unsigned char* p = first;;) {
+    if (p == first || worth_attempt(plan, p)) {
+      const int result = re_try_at(state, p);
+      if (result != 0) {
+        return result;
+      }
+    }
+    if (*p == '\0') {
+      return 0;
+    }
+    int skip = 1;
+    if (plan.lead != nullptr) {
+      state->input = p;
+      const int run = regrepeat(state, re_operand(plan.lead));
+      skip = run > 1 ? run : 1;
+    }
+    p += skip;
+    if (plan.lead_literal != nullptr) {
+      p = next_before_literal(plan, p);
+      if (p == nullptr) {
+        return 0;
+      }
+    } else if (plan.use_first) {
+      p = next_candidate(plan, p);
+    }
+  }
+}
