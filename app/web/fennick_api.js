@@ -5,6 +5,11 @@
 
 // What fw_try_it returns (web_api.cpp has the same numbers).
 const FennickOutcome = Object.freeze({match: 0, noMatch: 1, regexpError: 2, refused: 3});
+// Why a search found no match: the engine's RE_WHY_* codes.
+const FennickWhy = Object.freeze({none: 0, mustText: 1, noStart: 2, furthest: 3});
+// The order of fw_stat's fields.
+const kStatFields = ['attempts', 'steps', 'memoUsed', 'memoBytes', 'deepestBacktrack', 'why',
+                     'furthestOffset', 'furthestNode'];
 
 // Copies bytes into the module's heap for the length of one call.
 function fennickWithBytes(wasm, bytes, use) {
@@ -16,6 +21,22 @@ function fennickWithBytes(wasm, bytes, use) {
   } finally {
     wasm._free(pointer);
   }
+}
+
+// What the search did, or null when it ran none (a refusal, a regexp error).
+// mustText is a Uint8Array, empty when the program has none.
+function fennickStatistics(wasm) {
+  if (wasm._fw_stat(0) < 0) {
+    return null;
+  }
+  const stats = {};
+  kStatFields.forEach((name, field) => {
+    stats[name] = wasm._fw_stat(field);
+  });
+  const at = wasm._fw_must_text_data();
+  stats.mustText = wasm.HEAPU8.slice(at, at + wasm._fw_must_text_size());
+  stats.furthestOpcode = wasm.UTF8ToString(wasm._fw_furthest_opcode());
+  return stats;
 }
 
 // expression and subject are Uint8Arrays. Lines come back as Uint8Arrays (a
@@ -34,7 +55,8 @@ function fennickTryIt(wasm, expression, subject) {
       for (let i = 0; i < wasm._fw_span_count(); ++i) {
         spans.push([wasm._fw_span_start(i), wasm._fw_span_end(i)]);
       }
-      return {outcome, lines, spans, message: wasm.UTF8ToString(wasm._fw_message())};
+      return {outcome, lines, spans, message: wasm.UTF8ToString(wasm._fw_message()),
+              statistics: fennickStatistics(wasm)};
     }));
 }
 
@@ -47,5 +69,5 @@ function fennickListing(wasm, expression) {
 }
 
 if (typeof module === 'object' && module.exports) {
-  module.exports = {FennickOutcome, fennickTryIt, fennickListing};
+  module.exports = {FennickOutcome, FennickWhy, fennickTryIt, fennickListing};
 }

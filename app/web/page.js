@@ -15,6 +15,7 @@ const kGroupColours = 8;
 
 // What the worker's outcome numbers mean (fennick_api.js has the same).
 const Outcome = Object.freeze({match: 0, noMatch: 1, regexpError: 2, refused: 3});
+const Why = Object.freeze({none: 0, mustText: 1, noStart: 2, furthest: 3});
 
 const element = (id) => document.getElementById(id);
 const expressionField = element('expression');
@@ -143,6 +144,7 @@ function clearResults() {
   element('highlight').textContent = '';
   element('spans').tBodies[0].replaceChildren();
   element('listing').textContent = '';
+  showStatistics(null, '');
 }
 
 function showAnswer(answer) {
@@ -154,10 +156,12 @@ function showAnswer(answer) {
   showResultLines(answer.lines);
   const spans = answer.outcome === Outcome.match ? answer.spans : [];
   const charSpans = spansInCharacters(pendingText, spans);
-  showHighlight(pendingText, charSpans);
+  const furthest = furthestCharacter(pendingText, answer.statistics);
+  showHighlight(pendingText, charSpans, furthest);
   showLegend(spans, charSpans);
   showSpanTable(pendingText, spans, charSpans);
   element('listing').textContent = answer.listing.join('\n');
+  showStatistics(answer.statistics, furthest);
   statusLine.textContent = 'Searched in ' + Math.round(answer.milliseconds) + ' ms';
 }
 
@@ -268,7 +272,7 @@ function emptyMarker(group, charSpan) {
 
 // The text cut at every span boundary; each covered piece is a <mark> whose
 // data-groups lists every group covering it, and each empty span a marker.
-function showHighlight(text, charSpans) {
+function showHighlight(text, charSpans, furthest) {
   const cuts = new Set([0, text.length]);
   charSpans.forEach((span) => {
     if (span) {
@@ -276,9 +280,15 @@ function showHighlight(text, charSpans) {
       cuts.add(span[1]);
     }
   });
-  const points = [...cuts].sort((a, b) => a - b);
   const pieces = document.createDocumentFragment();
+  if (furthest !== null) {
+    cuts.add(furthest);
+  }
+  const points = [...cuts].sort((a, b) => a - b);
   points.forEach((point, i) => {
+    if (point === furthest) {
+      pieces.append(furthestMarker());
+    }
     charSpans.forEach((span, group) => {
       if (span && span[0] === point && span[1] === point) {
         pieces.append(emptyMarker(group, span));
@@ -352,6 +362,63 @@ function showSpanTable(text, spans, charSpans) {
     return row;
   });
   element('spans').tBodies[0].replaceChildren(...rows);
+}
+
+// ---- What the search did ------------------------------------------------------
+
+// The character at which the attempt that got furthest failed, or null.
+function furthestCharacter(text, statistics) {
+  if (!statistics || statistics.why !== Why.furthest || statistics.furthestOffset < 0) {
+    return null;
+  }
+  const offset = statistics.furthestOffset;
+  return spansInCharacters(text, [[offset, offset]])[0][0];
+}
+
+function furthestMarker() {
+  const marker = document.createElement('span');
+  marker.className = 'furthest';
+  marker.id = 'furthest';
+  marker.title = 'the furthest an attempt got';
+  return marker;
+}
+
+function whyText(statistics, furthest) {
+  switch (statistics.why) {
+    case Why.mustText:
+      return 'Why no match: the text never holds "' + statistics.mustText +
+          '", which every match needs.';
+    case Why.noStart:
+      return 'Why no match: no position in the text can begin a match.';
+    case Why.furthest:
+      return 'Why no match: the attempt that got furthest matched up to byte ' +
+          statistics.furthestOffset + ' (character ' + furthest + ', marked in the text), where ' +
+          'the node at ' + statistics.furthestNode + ' (' + statistics.furthestOpcode + ') failed.';
+    default:
+      return '';
+  }
+}
+
+function plural(count, one, many) {
+  return count.toLocaleString('en') + ' ' + (count === 1 ? one : many);
+}
+
+function stepsText(statistics) {
+  let text = plural(statistics.attempts, 'start position', 'start positions') + ' tried, ' +
+      plural(statistics.steps, 'step', 'steps') + ', at most ' +
+      plural(statistics.deepestBacktrack, 'pending choice', 'pending choices') + '.';
+  if (statistics.memoUsed) {
+    text += ' The failure memo stepped in (' + plural(statistics.memoBytes, 'byte', 'bytes') +
+        '): this expression backtracks heavily on this text.';
+  }
+  return text;
+}
+
+function showStatistics(statistics, furthest) {
+  const section = element('statistics');
+  section.hidden = !statistics;
+  element('why').textContent = statistics ? whyText(statistics, furthest) : '';
+  element('steps').textContent = statistics ? stepsText(statistics) : '';
 }
 
 // ---- Wiring ---------------------------------------------------------------------

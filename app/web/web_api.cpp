@@ -1,6 +1,7 @@
 // The web page's door into the engine: a plain C API for the module's
 // JavaScript. One Try it (its result lines, exactly as the dialog shows them,
-// and the byte spans of the match), and the compiled program's listing.
+// the byte spans of the match and what the search did), and the compiled
+// program's listing.
 #include <emscripten/emscripten.h>
 
 #include <memory>
@@ -29,6 +30,22 @@ struct LastTryIt {
   std::vector<re_span> m_spans;
   std::string m_message;
   std::string m_listing;
+  bool m_has_stats = false;  // false after a refusal or a regexp error
+  re_search_stats m_stats{};
+  std::string m_must_text;        // the text every match needs, when the program has one
+  std::string m_furthest_opcode;  // the opcode of the node that failed furthest, if any
+};
+
+// What fw_stat reads, in this order.
+enum StatField {
+  kStatAttempts = 0,
+  kStatSteps,
+  kStatMemoUsed,
+  kStatMemoBytes,
+  kStatDeepestBacktrack,
+  kStatWhy,
+  kStatFurthestOffset,
+  kStatFurthestNode,
 };
 
 LastTryIt& Last() {
@@ -47,21 +64,36 @@ bool RefuseNul(const char* what, const std::string& bytes, std::string& message)
   return true;
 }
 
-// The spans of the match that the lines show. A second search, on a fresh
-// program: TryIt keeps its regex object to itself. Empty when it fails.
-std::vector<re_span> MatchSpans(const std::string& expression, const std::string& subject) {
+// Runs the search once more on a fresh program (TryIt keeps its regex object
+// to itself), now asking what it did: the spans the lines show, and the
+// statistics. The text holds no NUL, so its size is its length.
+void SearchWithStatistics(const std::string& expression, const std::string& subject,
+                          LastTryIt& last) {
   re_program* compiled = nullptr;
   if (re_compile(&compiled, expression.c_str()) != RE_OK) {
-    return {};
+    return;
   }
   const std::unique_ptr<re_program, void (*)(re_program*)> program(compiled, re_release);
   const int count = re_nsubexp(program.get());
   std::vector<re_span> spans(count > 0 ? static_cast<std::size_t>(count) : 0);
-  const int found = regexec(program.get(), subject.c_str(), count, spans.data());
-  if (found != 1) {
-    spans.clear();
+  re_search_stats stats{};
+  const int found = re_search(program.get(), subject.c_str(), static_cast<int32_t>(subject.size()),
+                              0, count, spans.data(), &stats);
+  if (found < 0) {
+    return;  // the lines already say why
   }
-  return spans;
+  if (found == 1) {
+    last.m_spans = std::move(spans);
+  }
+  last.m_has_stats = true;
+  last.m_stats = stats;
+  if (program->must_text != nullptr && program->must_len > 0) {
+    last.m_must_text.assign(program->must_text, static_cast<std::size_t>(program->must_len));
+  }
+  if (stats.furthest_node >= 1 && stats.furthest_node < RE_MAX_CODE) {
+    const char* name = OpcodeName(program->code[stats.furthest_node]);
+    last.m_furthest_opcode = name != nullptr ? name : "";
+  }
 }
 
 bool InRange(int index, std::size_t size) {
@@ -76,9 +108,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int fw_try_it(const char* expression, int expression_size, const char* subject,
                                    int subject_size) {
   LastTryIt& last = Last();
-  last.m_lines.clear();
-  last.m_spans.clear();
-  last.m_message.clear();
+  last = LastTryIt{};
   const std::string expr(expression, static_cast<std::size_t>(expression_size));
   const std::string text(subject, static_cast<std::size_t>(subject_size));
   if (RefuseNul("expression", expr, last.m_message) || RefuseNul("text", text, last.m_message)) {
@@ -86,16 +116,11 @@ EMSCRIPTEN_KEEPALIVE int fw_try_it(const char* expression, int expression_size, 
   }
   CTryItResult result = TryIt(expr, text);
   last.m_lines = std::move(result.m_result.m_lines);
-  switch (result.m_outcome) {
-    case TryItOutcome::kMatch:
-      last.m_spans = MatchSpans(expr, text);
-      return kWebMatch;
-    case TryItOutcome::kNoMatch:
-      return kWebNoMatch;
-    case TryItOutcome::kRegexpError:
-      break;
+  if (result.m_outcome == TryItOutcome::kRegexpError) {
+    return kWebRegexpError;
   }
-  return kWebRegexpError;
+  SearchWithStatistics(expr, text, last);
+  return result.m_outcome == TryItOutcome::kMatch ? kWebMatch : kWebNoMatch;
 }
 
 EMSCRIPTEN_KEEPALIVE int fw_line_count() { return static_cast<int>(Last().m_lines.size()); }
@@ -125,6 +150,41 @@ EMSCRIPTEN_KEEPALIVE int fw_span_end(int index) {
   const auto& spans = Last().m_spans;
   return InRange(index, spans.size()) ? spans[static_cast<std::size_t>(index)].end : -1;
 }
+
+// What the last search did, or -1 when it ran none (a refusal, an error).
+// Doubles, so that the 64-bit counts reach JavaScript without BigInt.
+EMSCRIPTEN_KEEPALIVE double fw_stat(int field) {
+  const LastTryIt& last = Last();
+  if (!last.m_has_stats) {
+    return -1;
+  }
+  const re_search_stats& stats = last.m_stats;
+  switch (field) {
+    case kStatAttempts:
+      return static_cast<double>(stats.attempts);
+    case kStatSteps:
+      return static_cast<double>(stats.steps);
+    case kStatMemoUsed:
+      return stats.memo_used;
+    case kStatMemoBytes:
+      return static_cast<double>(stats.memo_bytes);
+    case kStatDeepestBacktrack:
+      return static_cast<double>(stats.deepest_backtrack);
+    case kStatWhy:
+      return stats.why;
+    case kStatFurthestOffset:
+      return stats.furthest_offset;
+    case kStatFurthestNode:
+      return stats.furthest_node;
+    default:
+      return -1;
+  }
+}
+
+// The must-text's bytes (not terminated), and the failing node's opcode name.
+EMSCRIPTEN_KEEPALIVE const char* fw_must_text_data() { return Last().m_must_text.data(); }
+EMSCRIPTEN_KEEPALIVE int fw_must_text_size() { return static_cast<int>(Last().m_must_text.size()); }
+EMSCRIPTEN_KEEPALIVE const char* fw_furthest_opcode() { return Last().m_furthest_opcode.c_str(); }
 
 // Why the last Try it was refused, NUL-terminated; empty when it was not.
 EMSCRIPTEN_KEEPALIVE const char* fw_message() { return Last().m_message.c_str(); }

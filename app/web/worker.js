@@ -17,6 +17,10 @@ function answer(wasm, expression, text) {
     lines: result.lines.map((bytes) => decoder.decode(bytes)),
     spans: result.spans,
     message: result.message,
+    statistics: result.statistics && {
+      ...result.statistics,
+      mustText: decoder.decode(result.statistics.mustText),
+    },
     listing: fennickListing(wasm, expressionBytes),
     milliseconds: performance.now() - started,
   };

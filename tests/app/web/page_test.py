@@ -278,6 +278,39 @@ class PageTest(unittest.TestCase):
         self.assertEqual(field("message").text, "")
         self.assertEqual(result_lines(), ["b"])
 
+    # ---- What the search did -------------------------------------------------------
+
+    def test_why_no_match_and_the_steps(self):
+        try_it("a(b|c)+d", "xxabcbce")
+        self.assertEqual(field("why").text,
+                         "Why no match: the attempt that got furthest matched up to byte 7 "
+                         "(character 7, marked in the text), where the node at 43 (LITERAL) "
+                         "failed.")
+        before_marker = driver.execute_script(
+            "const range = document.createRange();"
+            "range.setStart(document.getElementById('highlight'), 0);"
+            "range.setEndBefore(document.getElementById('furthest'));"
+            "return range.toString();")
+        self.assertEqual(before_marker, "xxabcbc")
+        self.assertTrue(field("steps").text.startswith("2 start positions tried, "))
+        for expression, text, why in [
+                (".*fox", "the dog",
+                 'Why no match: the text never holds "fox", which every match needs.'),
+                ("(a|b)fox", "the dog",
+                 "Why no match: no position in the text can begin a match."),
+                ("a(b|c)+", "xxabcbce", "")]:
+            with self.subTest(expression=expression):
+                try_it(expression, text)
+                self.assertEqual(field("why").text, why)
+        self.assertTrue(field("statistics").is_displayed())
+        type_into("expression", "(")
+        wait_until_idle()
+        self.assertFalse(field("statistics").is_displayed())
+
+    def test_why_counts_bytes_and_marks_characters(self):
+        try_it("\u00e9(b|c)+d", "x\u00e9bcx")
+        self.assertIn("matched up to byte 5 (character 4,", field("why").text)
+
     # ---- Long texts and heavy searches --------------------------------------------
 
     def test_text_of_one_megabyte(self):
@@ -290,6 +323,13 @@ class PageTest(unittest.TestCase):
         type_into("expression", "fox$")
         wait_until_idle()
         self.assertEqual(result_lines(), ["No match"])
+
+    def test_group_loop_over_one_megabyte(self):
+        type_into("expression", "(a|b)*c")
+        put_into("match", "ab" * 524288 + "c")
+        wait_until_idle()
+        lines = result_lines()
+        self.assertEqual([len(lines[0]), lines[1]], [1048577, "b"])
 
     def test_heavy_search_leaves_the_page_responsive(self):
         # '.*.*' before a failing end tries every split at every start: hours here.

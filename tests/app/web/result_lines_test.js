@@ -10,7 +10,7 @@ const path = require('node:path');
 const test = require('node:test');
 
 const [generator, webDir] = process.argv.slice(2);
-const {FennickOutcome, fennickTryIt, fennickListing} = require(path.join(webDir, 'fennick_api.js'));
+const {FennickOutcome, FennickWhy, fennickTryIt, fennickListing} = require(path.join(webDir, 'fennick_api.js'));
 const FennickModule = require(path.join(webDir, 'fennick.js'));
 
 // Node's own fetch cannot read a file path, so both modules get their bytes
@@ -89,10 +89,42 @@ test('the listing is that of fennick-cli --dump', async () => {
   assert.deepEqual(fennickListing(wasm, text('(')), ['Regexp Error: parenteses () not balanced']);
 });
 
+test('the statistics say why there is no match', async () => {
+  const wasm = await loaded;
+  const rows = [
+    // expression, text, why, furthest offset and node, must-text
+    ['a(b|c)+d', 'xxabcbce', FennickWhy.furthest, 7, 43, ''],
+    ['.*fox', 'the dog', FennickWhy.mustText, -1, -1, 'fox'],
+    ['(a|b)fox', 'the dog', FennickWhy.noStart, -1, -1, ''],
+    ['(a)|(b)', 'xb', FennickWhy.none, -1, -1, ''],
+  ];
+  for (const [expression, subject, why, offset, node, mustText] of rows) {
+    const stats = fennickTryIt(wasm, text(expression), text(subject)).statistics;
+    assert.deepEqual([stats.why, stats.furthestOffset, stats.furthestNode,
+                      Buffer.from(stats.mustText).toString()], [why, offset, node, mustText],
+                     expression);
+  }
+  const stats = fennickTryIt(wasm, text('a(b|c)+d'), text('xxabcbce')).statistics;
+  assert.equal(stats.furthestOpcode, 'LITERAL');
+  assert.equal(stats.attempts, 2);
+  assert.ok(stats.steps > 0);
+  assert.equal(fennickTryIt(wasm, text('('), text('a')).statistics, null);
+  assert.equal(fennickTryIt(wasm, text('a'), text('\0')).statistics, null);
+});
+
 test('a 1 MB text is searched whole', async () => {
   const wasm = await loaded;
   const long = 'quick brown fox '.repeat(1 << 16) + 'the end';  // 1 MiB and 7 bytes
   const result = fennickTryIt(wasm, text('(\\w+) end$'), text(long));
   assert.deepEqual(result.spans, [[(1 << 20), (1 << 20) + 7], [(1 << 20), (1 << 20) + 3]]);
   assert.equal(fennickTryIt(wasm, text('fox$'), text(long)).outcome, FennickOutcome.noMatch);
+});
+
+test('a group loop over a 1 MB text needs no deep stack', async () => {
+  const wasm = await loaded;
+  const long = 'ab'.repeat(1 << 19) + 'c';
+  const result = fennickTryIt(wasm, text('(a|b)*c'), text(long));
+  assert.equal(result.outcome, FennickOutcome.match);
+  assert.deepEqual(result.spans, [[0, (1 << 20) + 1], [(1 << 20) - 1, 1 << 20]]);
+  assert.equal(result.lines[0].length, (1 << 20) + 1);
 });
