@@ -346,7 +346,8 @@ function showSpanTable(text, spans, charSpans) {
   const rows = spans.map(([start, end], group) => {
     const row = document.createElement('tr');
     const span = charSpans[group];
-    const cells = [String(group), String(start), String(end), span ? cut(text.slice(span[0], span[1])) : ''];
+    const shown = span ? cut(text.slice(span[0], span[1])) : '';
+    const cells = [String(group), String(start), String(end), shown];
     cells.forEach((value, i) => {
       const cell = document.createElement(i === 0 ? 'th' : 'td');
       if (i === 0) {
@@ -362,6 +363,7 @@ function showSpanTable(text, spans, charSpans) {
     return row;
   });
   element('spans').tBodies[0].replaceChildren(...rows);
+  element('spans').hidden = rows.length === 0;  // no match, no spans
 }
 
 // ---- What the search did ------------------------------------------------------

@@ -43,5 +43,6 @@ self.onmessage = async (event) => {
   }
 };
 
-ready.then((wasm) => self.postMessage({ready: true, version: wasm.UTF8ToString(wasm._fw_version())}),
-           (error) => self.postMessage({failure: 'The engine did not load: ' + error}));
+ready.then(
+    (wasm) => self.postMessage({ready: true, version: wasm.UTF8ToString(wasm._fw_version())}),
+    (error) => self.postMessage({failure: 'The engine did not load: ' + error}));

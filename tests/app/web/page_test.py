@@ -64,7 +64,8 @@ def start_server():
 
 def start_browser(profile):
     options = Options()
-    options.binary_location = find_program("FENNICK_CHROMIUM", ["chromium", "chromium-browser", "google-chrome"])
+    options.binary_location = find_program("FENNICK_CHROMIUM",
+                                           ["chromium", "chromium-browser", "google-chrome"])
     for argument in ["--headless=new", "--disable-gpu", "--disable-background-networking",
                      "--disable-component-update", "--disable-sync", "--no-first-run",
                      "--disable-dev-shm-usage", f"--user-data-dir={profile}",
@@ -190,7 +191,8 @@ CASES = [
     # non-ASCII text: the spans are bytes, the highlight is on characters
     ("caf(\u00e9)", "un caf\u00e9 cr\u00e8me", ["caf\u00e9", "\u00e9"],
      {"0": "caf\u00e9", "1": "\u00e9"}),
-    ("(\u00fc)ber", "\u00fcber \u00fcber", ["\u00fcber", "\u00fc"], {"0": "\u00fcber", "1": "\u00fc"}),
+    ("(\u00fc)ber", "\u00fcber \u00fcber", ["\u00fcber", "\u00fc"],
+     {"0": "\u00fcber", "1": "\u00fc"}),
     ("\u65e5(\u672c)", "\u65e5\u672c\u8a9e", ["\u65e5\u672c", "\u672c"],
      {"0": "\u65e5\u672c", "1": "\u672c"}),
     # '.' takes one byte: half of a character, shown whole in the highlight

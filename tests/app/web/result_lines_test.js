@@ -10,7 +10,8 @@ const path = require('node:path');
 const test = require('node:test');
 
 const [generator, webDir] = process.argv.slice(2);
-const {FennickOutcome, FennickWhy, fennickTryIt, fennickListing} = require(path.join(webDir, 'fennick_api.js'));
+const {FennickOutcome, FennickWhy, fennickTryIt, fennickListing} =
+    require(path.join(webDir, 'fennick_api.js'));
 const FennickModule = require(path.join(webDir, 'fennick.js'));
 
 // Node's own fetch cannot read a file path, so both modules get their bytes
@@ -57,7 +58,8 @@ test('a NUL byte is refused with its field and offset', async () => {
   const wasm = await loaded;
   const inText = fennickTryIt(wasm, text('a'), text('ab\0c'));
   assert.equal(inText.outcome, FennickOutcome.refused);
-  assert.equal(inText.message, 'The text holds a NUL byte at offset 2, which the engine cannot take.');
+  assert.equal(inText.message,
+               'The text holds a NUL byte at offset 2, which the engine cannot take.');
   assert.deepEqual(inText.lines, []);
   const inExpression = fennickTryIt(wasm, text('\0'), text('a'));
   assert.equal(inExpression.message,
