@@ -143,6 +143,7 @@ function clearResults() {
   element('legend').replaceChildren();
   element('highlight').textContent = '';
   element('spans').tBodies[0].replaceChildren();
+  element('spans').hidden = true;
   element('listing').textContent = '';
   showStatistics(null, '');
 }

@@ -4,8 +4,10 @@
 // program's listing.
 #include <emscripten/emscripten.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/program_listing.h"
