@@ -46,7 +46,7 @@ def find_program(variable, names):
         found = shutil.which(name)
         if found:
             return found
-    raise unittest.SkipTest(f"none of {names} found (or set {variable})")
+    raise RuntimeError(f"none of {names} found (set {variable}, or run scripts/install-deps.sh)")
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
