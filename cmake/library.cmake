@@ -23,3 +23,7 @@ foreach(lib fennick_engine fennick_regex)
     target_compile_definitions(${lib} PUBLIC FENNICK_SHARED)
   endif()
 endforeach()
+if(BUILD_SHARED_LIBS)
+  # The regex library finds the engine beside it, wherever the tree is put.
+  set_target_properties(fennick_regex PROPERTIES INSTALL_RPATH "$ORIGIN")
+endif()
