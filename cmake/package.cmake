@@ -24,7 +24,6 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   # The C and C++ runtimes that fennick-cli (and a shared build's libraries) need.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()
 
 include(CPack)
