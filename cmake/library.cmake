@@ -18,8 +18,8 @@ foreach(lib fennick_engine fennick_regex)
       SOVERSION ${PROJECT_VERSION_MAJOR}
       CXX_VISIBILITY_PRESET hidden
       VISIBILITY_INLINES_HIDDEN ON)
-    # Users see it too: a declaration they compile with hidden visibility
-    # must still refer to the library's exported symbol.
+    # Users see it too: a declaration they include under a hidden-visibility
+    # pragma must still refer to the library's exported symbol.
     target_compile_definitions(${lib} PUBLIC FENNICK_SHARED)
   endif()
 endforeach()
