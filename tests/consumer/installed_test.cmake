@@ -1,6 +1,7 @@
 # Installs a configured Fennick build into a fresh prefix and builds programs
 # against that tree the two ways an embedder does: find_package (the project in
-# installed/) and pkg-config with a plain compiler command. Each program runs.
+# installed/) and pkg-config with a plain compiler command. Each program runs,
+# and so does the installed fennick-cli.
 # For a shared build, also: the SONAME, and that only the contract is exported.
 # cmake -DBUILD_DIR= -DWORK_DIR= -DSOURCE_DIR= -DCXX= -DCXX_FLAGS= -DBUILD_TYPE=
 #       -DGENERATOR= -DLIBDIR= -DSHARED=ON|OFF -P installed_test.cmake
@@ -46,6 +47,9 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 extract_readme_example(${WORK_DIR}/example.cpp)
+# The installed program runs from the prefix (a shared build's finds its
+# libraries through its RPATH, relative to where it lies).
+expect_output("the installed fennick-cli" "b\n-\nb\n" ${prefix}/bin/fennick-cli "(a)|(b)" b)
 
 # ---- find_package ------------------------------------------------------------
 if(SHARED)
