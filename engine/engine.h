@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/export.h"
+
 // Result codes. Zero or positive values mean what the entry point says;
 // every negative value is one of these.
 constexpr int RE_OK = 0;
@@ -23,6 +25,12 @@ constexpr int RE_EESCAPE = -8;
 constexpr int RE_EINTERNAL = -99;
 
 // A compiled program; opaque to callers (its layout is in program.h).
+// Threads: a search never writes its program, so any number of threads may
+// search one program at once. Every search keeps its own state (memo, set
+// tables); the engine's one static table is built under C++'s thread-safe
+// initialisation of statics. Compiling and releasing touch only their own
+// program, so they are safe alongside any work on other programs; releasing
+// a program while a search of it runs is not.
 struct re_program;
 
 // One entry of a span array: byte offsets into the searched text, end one past
@@ -41,15 +49,15 @@ struct re_message {
 // The ten codes with their texts, RE_OK first, then a closing entry whose code
 // 1 is a sentinel and whose text formats an unknown code.
 constexpr int re_message_count = 11;
-extern const re_message re_messages[re_message_count];
+FENNICK_API extern const re_message re_messages[re_message_count];
 
 // Compiles expr. On RE_OK stores the new program through out; on a negative
 // code leaves *out as it was and holds no storage.
-int re_compile(re_program** out, const char* expr);
+FENNICK_API int re_compile(re_program** out, const char* expr);
 
 // Searches text. 1: match, spans filled; 0: no match; negative: a code.
 // Writes at most nspans entries of spans, nothing when spans is null.
-int regexec(const re_program* prog, const char* text, int nspans, re_span* spans);
+FENNICK_API int regexec(const re_program* prog, const char* text, int nspans, re_span* spans);
 
 // Why a search found no match, for a caller that asks (re_search_stats::why).
 constexpr int RE_WHY_NONE = 0;       // it matched, or ended with a negative code
@@ -77,8 +85,8 @@ struct re_search_stats {
 // measured; an offset outside 0..length is RE_EINVAL. Results as regexec's.
 // stats, when not null, is filled whatever the result; a search without it
 // costs exactly what regexec costs.
-int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset,
-              int nspans, re_span* spans, re_search_stats* stats);
+FENNICK_API int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                          int nspans, re_span* spans, re_search_stats* stats);
 
 // Where and why re_compile_detailed stopped, for a caller that shows it.
 struct re_compile_detail {
@@ -87,25 +95,25 @@ struct re_compile_detail {
 };
 
 // re_compile, and on failure the offset and the compiler's own text as well.
-int re_compile_detailed(re_program** out, const char* expr, re_compile_detail* detail);
+FENNICK_API int re_compile_detailed(re_program** out, const char* expr, re_compile_detail* detail);
 
 // The program's group count (1 + number of groups), or RE_EINVAL.
-int re_nsubexp(const re_program* prog);
+FENNICK_API int re_nsubexp(const re_program* prog);
 
 // Returns prog's storage; null is a no-op.
-void re_release(re_program* prog);
+FENNICK_API void re_release(re_program* prog);
 
 // Writes the text of code into dst (dstlen bytes, always terminated, the rest
 // of the buffer NUL-filled) and returns dst. Writes nothing when dst is null
 // or dstlen is below 1. reserved is never read.
-char* re_errtext(int code, const void* reserved, char* dst, int dstlen);
+FENNICK_API char* re_errtext(int code, const void* reserved, char* dst, int dstlen);
 
 // The one allocator of the engine: a null result means no storage; freeing
 // null does nothing.
-void* re_mem_alloc(std::size_t size);
-void re_mem_free(void* p);
+FENNICK_API void* re_mem_alloc(std::size_t size);
+FENNICK_API void re_mem_free(void* p);
 
 // Diagnostic hook: every failure path passes it a fixed text. It does nothing.
-void re_diagnose(const char* message);
+FENNICK_API void re_diagnose(const char* message);
 
 #endif

@@ -11,7 +11,7 @@
 
 // The one exception type of the regex object: a negative engine result code.
 // Thrown by value; owns nothing.
-class CRegExpException {
+class FENNICK_API CRegExpException {
  public:
   explicit CRegExpException(int code) noexcept : m_code(code) {}
 
@@ -24,7 +24,7 @@ class CRegExpException {
 };
 
 // One compiled expression. Not copyable: a program has exactly one owner.
-class CRegExp {
+class FENNICK_API CRegExp {
  public:
   // Compiles expression. Throws CRegExpException for a negative engine code;
   // bad_alloc passes through unchanged. A throwing constructor leaves nothing
@@ -57,6 +57,7 @@ class CRegExp {
 // The substring rule of GetMatch: a negative start or length counts as 0, and
 // the part is cut to the text, so an out-of-range request yields what is left
 // of it (possibly nothing) instead of failing.
-std::string ClampedSubstring(const std::string& text, long long start, long long length);
+FENNICK_API std::string ClampedSubstring(const std::string& text, long long start,
+                                         long long length);
 
 #endif
