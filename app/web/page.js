@@ -161,7 +161,7 @@ function showAnswer(answer) {
   showHighlight(pendingText, charSpans, furthest);
   showLegend(spans, charSpans);
   showSpanTable(pendingText, spans, charSpans);
-  element('listing').textContent = answer.listing.join('\n');
+  showListing(answer.listing, answer.statistics);
   showStatistics(answer.statistics, furthest);
   statusLine.textContent = 'Searched in ' + Math.round(answer.milliseconds) + ' ms';
 }
@@ -365,6 +365,30 @@ function showSpanTable(text, spans, charSpans) {
   });
   element('spans').tBodies[0].replaceChildren(...rows);
   element('spans').hidden = rows.length === 0;  // no match, no spans
+}
+
+// ---- The compiled program -------------------------------------------------------
+
+// The listing's lines as they are, the node that failed furthest marked. A
+// node line begins with its position in five columns.
+function showListing(lines, statistics) {
+  const failed = statistics && statistics.why === Why.furthest ? statistics.furthestNode : -1;
+  const pieces = document.createDocumentFragment();
+  lines.forEach((line, i) => {
+    if (i > 0) {
+      pieces.append('\n');
+    }
+    if (failed >= 0 && Number.parseInt(line.slice(0, 5), 10) === failed) {
+      const mark = document.createElement('mark');
+      mark.className = 'failed';
+      mark.title = 'the node that failed furthest';
+      mark.textContent = line;
+      pieces.append(mark);
+    } else {
+      pieces.append(line);
+    }
+  });
+  element('listing').replaceChildren(pieces);
 }
 
 // ---- What the search did ------------------------------------------------------

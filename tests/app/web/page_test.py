@@ -294,6 +294,8 @@ class PageTest(unittest.TestCase):
             "range.setEndBefore(document.getElementById('furthest'));"
             "return range.toString();")
         self.assertEqual(before_marker, "xxabcbc")
+        failed = driver.find_elements(By.CSS_SELECTOR, "#listing mark.failed")
+        self.assertEqual([line.text for line in failed], ['   43  LITERAL          48  "d"'])
         self.assertTrue(field("steps").text.startswith("2 start positions tried, "))
         for expression, text, why in [
                 (".*fox", "the dog",
