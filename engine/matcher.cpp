@@ -174,9 +174,47 @@ struct re_match_state {
   int set_tables_used;              // slots of set_tables filled
   int set_table_next;               // the slot a new set takes once all are full
   re_set_table set_tables[RE_SET_TABLE_SLOTS];
+  const unsigned char* search_from;  // the first position a search may start at
+  // Read and written only by a search that keeps statistics (kStats below).
+  re_search_stats* stats;            // the caller's record
+  const unsigned char* attempt_at;   // where the current attempt started
+  const unsigned char* failed_node;  // the node of the furthest counted failure, or null
+  const unsigned char* failed_at;    // the position at which it failed
 };
 
+// The interpreter and the scans come in two instantiations: kStats false is
+// regexec's, with no trace of the statistics; kStats true also counts what
+// the search does and where attempts fail, and makes every attempt that a
+// literal pre-check would spare, so that its failures are seen.
+template <bool kStats>
 int re_match_nodes(re_match_state* state, const unsigned char* node);
+
+// A node rejected the text at `at`. Only a failure past the attempt's start
+// tells how far the text matched; the latest one at the furthest position wins.
+RE_OUT_OF_LINE void note_failure(re_match_state* state, const unsigned char* node,
+                                 const unsigned char* at) {
+  if (at > state->attempt_at && (state->failed_node == nullptr || at >= state->failed_at)) {
+    state->failed_node = node;
+    state->failed_at = at;
+  }
+}
+
+// Where a literal's operand first differs from the text at p.
+const unsigned char* literal_mismatch(const unsigned char* p, const unsigned char* operand) {
+  while (*operand != '\0' && *p == *operand) {
+    ++p;
+    ++operand;
+  }
+  return p;
+}
+
+// The LITERAL whose first character the lookahead of a repetition compares.
+const unsigned char* literal_after_groups(const unsigned char* next) {
+  while (next != nullptr && re_opcode_of(next) != LITERAL) {
+    next = re_next_node(next);
+  }
+  return next;
+}
 
 bool is_group_open(int opcode) {
   return opcode == GROUP_OPEN || (opcode >= GROUP_OPEN_1 && opcode <= GROUP_OPEN_9);
@@ -381,6 +419,7 @@ RE_OFF_PATH void count_step(re_match_state* state) {
 
 // Every recursive call goes through here. Reaching the bound ends the whole
 // search with RE_ENOMEM, which no level may take for a failed way.
+template <bool kStats>
 int descend(re_match_state* state, const unsigned char* node) {
   if (state->depth >= RE_MAX_DEPTH) {
     re_diagnose("recursion too deep");
@@ -388,7 +427,12 @@ int descend(re_match_state* state, const unsigned char* node) {
   }
   count_step(state);
   ++state->depth;
-  const int result = re_match_nodes(state, node);
+  if constexpr (kStats) {
+    if (state->depth > state->stats->deepest_backtrack) {
+      state->stats->deepest_backtrack = state->depth;
+    }
+  }
+  const int result = re_match_nodes<kStats>(state, node);
   --state->depth;
   return result;
 }
@@ -529,16 +573,24 @@ RE_OFF_PATH int lookahead_of(const re_match_state* state, const unsigned char* n
 
 // STAR and PLUS: count the run once, then try the lengths longest first,
 // skipping those after which the following literal cannot begin.
+template <bool kStats>
 int match_repeat(re_match_state* state, const unsigned char* node, const unsigned char* next) {
   const int minimum = re_opcode_of(node) == PLUS ? 1 : 0;
   const int lookahead = lookahead_of(state, next);
   const unsigned char* start = state->input;
-  for (int k = regrepeat(state, re_operand(node)); k >= minimum; --k) {
+  const int count = regrepeat(state, re_operand(node));
+  if constexpr (kStats) {
+    note_failure(state, re_operand(node), start + count);
+  }
+  for (int k = count; k >= minimum; --k) {
     state->input = start + k;
     if (lookahead >= 0 && *state->input != lookahead) {
+      if constexpr (kStats) {
+        note_failure(state, literal_after_groups(next), state->input);
+      }
       continue;
     }
-    const int result = descend(state, next);
+    const int result = descend<kStats>(state, next);
     if (result > 0 || is_abort(result)) {
       return result;
     }
@@ -549,17 +601,21 @@ int match_repeat(re_match_state* state, const unsigned char* node, const unsigne
 // The same with a memo: the same lengths in the same order, but those after
 // which the continuation is known to fail are passed over, whole intervals
 // of them at once. Without a row to be had it is the plain repeat.
+template <bool kStats>
 RE_OUT_OF_LINE int match_repeat_remembering(re_match_state* state, const unsigned char* node,
                                             const unsigned char* next) {
   re_memo_row* row = memo_row(state, node);
   if (row == nullptr) {
-    return match_repeat(state, node, next);
+    return match_repeat<kStats>(state, node, next);
   }
   const int minimum = re_opcode_of(node) == PLUS ? 1 : 0;
   const int lookahead = lookahead_of(state, next);
   const unsigned char* start = state->input;
   const int32_t from = offset_of(state, start);
   const int count = counted_run(state, row, re_operand(node), from);
+  if constexpr (kStats) {
+    note_failure(state, re_operand(node), start + count);
+  }
   for (int k = count; k >= minimum; --k) {
     const int32_t at = from + k;
     if (at >= row->fail_from && at <= row->fail_to) {
@@ -567,10 +623,16 @@ RE_OUT_OF_LINE int match_repeat_remembering(re_match_state* state, const unsigne
       continue;
     }
     state->input = start + k;
-    if ((lookahead >= 0 && *state->input != lookahead) || row_failed(row, at)) {
+    if (lookahead >= 0 && *state->input != lookahead) {
+      if constexpr (kStats) {
+        note_failure(state, literal_after_groups(next), state->input);
+      }
       continue;
     }
-    const int result = descend(state, next);
+    if (row_failed(row, at)) {
+      continue;
+    }
+    const int result = descend<kStats>(state, next);
     if (result > 0 || is_abort(result)) {
       return result;
     }
@@ -604,13 +666,14 @@ RE_OFF_PATH bool fails_at_once(const re_match_state* state, const unsigned char*
 }
 
 // An ALT followed by further ALTs: try each alternative in order.
+template <bool kStats>
 int match_alternatives(re_match_state* state, const unsigned char* node) {
   const unsigned char* saved = state->input;
   for (; node != nullptr && re_opcode_of(node) == ALT; node = re_next_node(node)) {
-    if (fails_at_once(state, re_operand(node))) {
+    if (!kStats && fails_at_once(state, re_operand(node))) {
       continue;
     }
-    const int result = descend(state, re_operand(node));
+    const int result = descend<kStats>(state, re_operand(node));
     if (result > 0 || is_abort(result)) {
       return result;
     }
@@ -622,12 +685,13 @@ int match_alternatives(re_match_state* state, const unsigned char* node) {
 // The same with a memo. Whatever the alternatives answer short of success or
 // abort, the ALT answers 0, and would again at this position: the memo keeps
 // that. After a failure input stands where it stood on entry.
+template <bool kStats>
 RE_OUT_OF_LINE int match_alternatives_remembering(re_match_state* state,
                                                   const unsigned char* node) {
   if (known_to_fail(state, node)) {
     return 0;
   }
-  const int result = match_alternatives(state, node);
+  const int result = match_alternatives<kStats>(state, node);
   if (result == 0) {
     remember_failure(state, node, state->input);
   }
@@ -636,10 +700,11 @@ RE_OUT_OF_LINE int match_alternatives_remembering(re_match_state* state,
 
 // Group nodes record their position on the way back, only if the rest of the
 // program succeeded and only into a field still unset: the latest pass wins.
+template <bool kStats>
 int match_group(re_match_state* state, const unsigned char* node, int opcode,
                 const unsigned char* next) {
   const unsigned char* saved = state->input;
-  const int result = descend(state, next);
+  const int result = descend<kStats>(state, next);
   if (result <= 0) {
     return is_abort(result) ? result : 0;
   }
@@ -668,11 +733,24 @@ bool match_literal(re_match_state* state, const unsigned char* operand) {
   return true;
 }
 
+// A node's failure: 0, and in a search with statistics, noted at `at`.
+template <bool kStats>
+int reject(re_match_state* state, const unsigned char* node, const unsigned char* at) {
+  if constexpr (kStats) {
+    note_failure(state, node, at);
+  }
+  return 0;
+}
+
+template <bool kStats>
 int re_match_nodes(re_match_state* state, const unsigned char* node) {
   for (;;) {
     if (node == nullptr) {
       re_diagnose("corrupted pointers");
       return RE_EINTERNAL;
+    }
+    if constexpr (kStats) {
+      ++state->stats->steps;
     }
     const unsigned char* next = re_next_node(node);
     const int opcode = re_opcode_of(node);
@@ -682,29 +760,29 @@ int re_match_nodes(re_match_state* state, const unsigned char* node) {
         return 1;
       case LINE_START:
         if (state->input != state->text_start) {
-          return 0;
+          return reject<kStats>(state, node, state->input);
         }
         break;
       case LINE_END:
         if (c != '\0') {
-          return 0;
+          return reject<kStats>(state, node, state->input);
         }
         break;
       case ANY:
         if (c == '\0') {
-          return 0;
+          return reject<kStats>(state, node, state->input);
         }
         ++state->input;
         break;
       case IN_SET:
         if (!in_set(state, re_operand(node), c)) {
-          return 0;
+          return reject<kStats>(state, node, state->input);
         }
         ++state->input;
         break;
       case NOT_IN_SET:
         if (c == '\0' || in_set(state, re_operand(node), c)) {
-          return 0;
+          return reject<kStats>(state, node, state->input);
         }
         ++state->input;
         break;
@@ -714,42 +792,42 @@ int re_match_nodes(re_match_state* state, const unsigned char* node) {
           break;
         }
         if (state->memo != nullptr) {
-          return match_alternatives_remembering(state, node);
+          return match_alternatives_remembering<kStats>(state, node);
         }
-        return match_alternatives(state, node);
+        return match_alternatives<kStats>(state, node);
       case LOOP_BACK:
       case EMPTY:
         break;
       case LITERAL:
         if (!match_literal(state, re_operand(node))) {
-          return 0;
+          return reject<kStats>(state, node, literal_mismatch(state->input, re_operand(node)));
         }
         break;
       case STAR:
       case PLUS:
         if (state->memo != nullptr) {
-          return match_repeat_remembering(state, node, next);
+          return match_repeat_remembering<kStats>(state, node, next);
         }
-        return match_repeat(state, node, next);
+        return match_repeat<kStats>(state, node, next);
       case CLASS:
         if (!in_class(*re_operand(node), c)) {
-          return 0;
+          return reject<kStats>(state, node, state->input);
         }
         ++state->input;
         break;
       case WORD_START:
         if (!re_is_word(c) || (state->input != state->text_start && re_is_word(state->input[-1]))) {
-          return 0;
+          return reject<kStats>(state, node, state->input);
         }
         break;
       case WORD_END:
         if (re_is_word(c)) {
-          return 0;
+          return reject<kStats>(state, node, state->input);
         }
         break;
       default:
         if (is_group_open(opcode) || is_group_close(opcode)) {
-          return match_group(state, node, opcode, next);
+          return match_group<kStats>(state, node, opcode, next);
         }
         re_diagnose("regexp corruption");
         return RE_EINTERNAL;
@@ -758,17 +836,22 @@ int re_match_nodes(re_match_state* state, const unsigned char* node) {
   }
 }
 
+template <bool kStats>
 int re_try_at(re_match_state* state, const re_program* prog, const unsigned char* position,
               int32_t offset) {
   state->input = position;
   state->depth = 0;
+  if constexpr (kStats) {
+    ++state->stats->attempts;
+    state->attempt_at = position;
+  }
   if (state->spans != nullptr) {
     for (int i = 0; i < state->nspans; ++i) {
       state->spans[i].start = -1;
       state->spans[i].end = -1;
     }
   }
-  const int result = re_match_nodes(state, prog->code + 1);
+  const int result = re_match_nodes<kStats>(state, prog->code + 1);
   if (result <= 0) {
     return result;
   }
@@ -1034,7 +1117,9 @@ const unsigned char* leading_repeat(const re_program* prog) {
   return countable ? branch : nullptr;
 }
 
-re_start_plan plan_general_scan(const re_program* prog) {
+// A search with statistics attempts at every candidate of the first-byte
+// scan: no literal choices compared beforehand, no runs of the lead skipped.
+re_start_plan plan_general_scan(const re_program* prog, bool every_candidate) {
   re_start_plan plan;
   plan.use_first = false;
   plan.first_count = 0;
@@ -1043,7 +1128,7 @@ re_start_plan plan_general_scan(const re_program* prog) {
   plan.lead = nullptr;
   plan.lead_literal = nullptr;
   plan.literal_count = 0;
-  if (RE_START_PLAN_BUILT) {
+  if (RE_START_PLAN_BUILT && !every_candidate) {
     plan_literal_choices(prog, &plan);
     plan.lead = leading_repeat(prog);
   }
@@ -1129,20 +1214,21 @@ const unsigned char* next_first_char(const char* from, char wanted, const char* 
   return nullptr;
 }
 
-// Position 0, then only the positions that hold first_char; when the only
+// The first position, then only the positions that hold first_char; when the only
 // branch begins with a longer literal, only those where all of it stands. A
 // damaged attempt is dropped here, but an aborted search is not.
+template <bool kStats>
 int scan_first_char(re_match_state* state, const re_program* prog) {
   const char wanted = prog->first_char;
   const unsigned char* branch = only_branch(prog);
   const char* prefix = nullptr;
-  if (RE_START_PLAN_BUILT && branch != nullptr && re_opcode_of(branch) == LITERAL) {
+  if (RE_START_PLAN_BUILT && !kStats && branch != nullptr && re_opcode_of(branch) == LITERAL) {
     const char* literal = reinterpret_cast<const char*>(re_operand(branch));
     prefix = literal[0] == wanted && literal[1] != '\0' ? literal : nullptr;
   }
-  const unsigned char* p = state->text_start;
+  const unsigned char* p = state->search_from;
   for (;;) {
-    const int result = re_try_at(state, prog, p, offset_of(state, p));
+    const int result = re_try_at<kStats>(state, prog, p, offset_of(state, p));
     if (result > 0 || is_abort(result)) {
       return result;
     }
@@ -1185,12 +1271,13 @@ const unsigned char* next_before_literal(const re_start_plan& plan, const unsign
 }
 
 // Every position up to and including the terminating NUL that may start a
-// match; any code ends it. Positions 0 and the NUL's are always tried.
+// match; any code ends it. The first position and the NUL's are always tried.
+template <bool kStats>
 int scan_general(re_match_state* state, const re_program* prog) {
-  const re_start_plan plan = plan_general_scan(prog);
-  for (const unsigned char* p = state->text_start;;) {
-    if (p == state->text_start || worth_attempt(plan, p)) {
-      const int result = re_try_at(state, prog, p, offset_of(state, p));
+  const re_start_plan plan = plan_general_scan(prog, kStats);
+  for (const unsigned char* p = state->search_from;;) {
+    if (p == state->search_from || worth_attempt(plan, p)) {
+      const int result = re_try_at<kStats>(state, prog, p, offset_of(state, p));
       if (result != 0) {
         return result;
       }
@@ -1216,9 +1303,13 @@ int scan_general(re_match_state* state, const re_program* prog) {
   }
 }
 
-void start_search(re_match_state* state, const char* text, int nspans, re_span* spans) {
-  state->input = reinterpret_cast<const unsigned char*>(text);
-  state->text_start = state->input;
+// offset: where attempts begin; text_start stays the text's start, which ^
+// and \< look at and spans count from.
+void start_search(re_match_state* state, const char* text, int32_t offset, int nspans,
+                  re_span* spans, re_search_stats* stats) {
+  state->text_start = reinterpret_cast<const unsigned char*>(text);
+  state->search_from = state->text_start + offset;
+  state->input = state->search_from;
   state->spans = spans;
   state->nspans = nspans;
   state->depth = 0;
@@ -1227,32 +1318,107 @@ void start_search(re_match_state* state, const char* text, int nspans, re_span* 
   state->memo = nullptr;
   state->set_tables_used = 0;
   state->set_table_next = 0;
+  state->stats = stats;
+  state->attempt_at = state->search_from;
+  state->failed_node = nullptr;
+  state->failed_at = nullptr;
+}
+
+// What the memo held, and why a search without a match found none.
+void finish_stats(const re_match_state* state, const re_program* prog, int result) {
+  re_search_stats* stats = state->stats;
+  if (state->memo != nullptr) {
+    stats->memo_used = 1;
+    stats->memo_bytes = sizeof(re_memo) + state->memo->bytes_used;
+  }
+  if (result != 0) {
+    return;
+  }
+  if (state->failed_node == nullptr) {
+    stats->why = RE_WHY_NO_START;
+    return;
+  }
+  stats->why = RE_WHY_FURTHEST;
+  stats->furthest_offset = offset_of(state, state->failed_at);
+  stats->furthest_node = static_cast<int32_t>(state->failed_node - prog->code);
+}
+
+// One search of a checked program and text from offset; stats, when kStats,
+// is zeroed and says "none" until here.
+template <bool kStats>
+int run_search(const re_program* prog, const char* text, int32_t offset, int nspans,
+               re_span* spans, re_search_stats* stats) {
+  if (prog->must_text != nullptr && std::strstr(text + offset, prog->must_text) == nullptr) {
+    if constexpr (kStats) {
+      stats->why = RE_WHY_MUST_TEXT;
+    }
+    return 0;
+  }
+  re_match_state state;
+  start_search(&state, text, offset, nspans, spans, stats);
+  int result = 0;
+  if (prog->anchored) {
+    result = re_try_at<kStats>(&state, prog, state.search_from, offset);
+  } else if (prog->first_char != '\0') {
+    result = scan_first_char<kStats>(&state, prog);
+  } else {
+    result = scan_general<kStats>(&state, prog);
+  }
+  if constexpr (kStats) {
+    finish_stats(&state, prog, result);
+  }
+  release_memo(&state);
+  return result;
+}
+
+bool is_valid_program(const re_program* prog, const char* text, const char* caller) {
+  if (prog == nullptr || text == nullptr) {
+    re_diagnose(caller);
+    return false;
+  }
+  if (prog->code[0] != RE_MAGIC) {
+    re_diagnose("corrupted regexp");
+    return false;
+  }
+  return true;
+}
+
+void clear_stats(re_search_stats* stats) {
+  *stats = re_search_stats{};
+  stats->why = RE_WHY_NONE;
+  stats->furthest_offset = -1;
+  stats->furthest_node = -1;
 }
 
 }  // namespace
 
 int regexec(const re_program* prog, const char* text, int nspans, re_span* spans) {
-  if (prog == nullptr || text == nullptr) {
-    re_diagnose("NULL argument to regexec");
+  if (!is_valid_program(prog, text, "NULL argument to regexec")) {
     return RE_EINVAL;
   }
-  if (prog->code[0] != RE_MAGIC) {
-    re_diagnose("corrupted regexp");
+  return run_search<false>(prog, text, 0, nspans, spans, nullptr);
+}
+
+int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset,
+              int nspans, re_span* spans, re_search_stats* stats) {
+  if (stats != nullptr) {
+    clear_stats(stats);
+  }
+  if (!is_valid_program(prog, text, "NULL argument to re_search")) {
     return RE_EINVAL;
   }
-  if (prog->must_text != nullptr && std::strstr(text, prog->must_text) == nullptr) {
-    return 0;
+  const std::size_t measured =
+      length == -1 ? std::strlen(text) : static_cast<std::size_t>(length < 0 ? 0 : length);
+  if (length < -1 || offset < 0 || static_cast<std::size_t>(offset) > measured) {
+    re_diagnose("offset outside the text");
+    return RE_EINVAL;
   }
-  re_match_state state;
-  start_search(&state, text, nspans, spans);
-  int result = 0;
-  if (prog->anchored) {
-    result = re_try_at(&state, prog, state.text_start, 0);
-  } else if (prog->first_char != '\0') {
-    result = scan_first_char(&state, prog);
-  } else {
-    result = scan_general(&state, prog);
+  if (stats == nullptr) {
+    return run_search<false>(prog, text, offset, nspans, spans, nullptr);
   }
-  release_memo(&state);
+  const int result = run_search<true>(prog, text, offset, nspans, spans, stats);
+  if (result != 0) {
+    stats->why = RE_WHY_NONE;  // a match, or a code: nothing to explain
+  }
   return result;
 }
