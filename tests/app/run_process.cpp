@@ -20,7 +20,16 @@ constexpr char kTerminalEof = '\x04';
 
 constexpr std::size_t kChunk = 4096;
 
-[[noreturn]] void ExecChild(const std::string& path, const std::vector<std::string>& arguments) {
+[[noreturn]] void ExecChild(const std::string& path, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment) {
+  for (const std::string& change : environment) {
+    const std::size_t equals = change.find('=');
+    if (equals == std::string::npos) {
+      unsetenv(change.c_str());
+    } else {
+      setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
+    }
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& argument : arguments) {
@@ -120,7 +129,7 @@ ProcessResult RunOnPipes(const std::string& path, const std::vector<std::string>
         close(fd);
       }
     }
-    ExecChild(path, arguments);
+    ExecChild(path, arguments, input.environment);
   }
   close(in[0]);
   close(out[1]);
@@ -146,7 +155,7 @@ ProcessResult RunOnTerminal(const std::string& path, const std::vector<std::stri
   int terminal = -1;
   const pid_t child = forkpty(&terminal, nullptr, &settings, nullptr);
   if (child == 0) {
-    ExecChild(path, arguments);
+    ExecChild(path, arguments, input.environment);
   }
   if (child < 0) {
     return {};

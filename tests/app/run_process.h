@@ -16,6 +16,8 @@ struct ProcessInput {
   StdinKind kind = StdinKind::kBytes;
   std::string bytes;
   bool stdout_full = false;  // standard output is /dev/full
+  // Changes to the child's environment: "NAME=value" sets, "NAME" unsets.
+  std::vector<std::string> environment;
 };
 
 struct ProcessResult {
