@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev googletest libbenchmark-dev valgrind
   # the differential oracle
   libpcre2-dev
+  # fennick-cli's line editing and history (libedit: BSD licence)
+  libedit-dev pkgconf
   # the Windows program: cross toolchain, Wine and a virtual display
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb
   # Wine's own fonts: the dialogs' MS Sans Serif and the title bars' buttons

@@ -255,7 +255,8 @@ int RunCli(const std::vector<std::string>& arguments, const CCliStreams& streams
         std::fputs(UsageText().c_str(), streams.m_err);
         return kExitTrouble;
       }
-      return RunWorkbench(streams.m_in, streams.m_out, streams.m_err);
+      return RunWorkbench(CWorkbenchIo{streams.m_in, streams.m_out, streams.m_err, true,
+                                       UseColour(CliColor::kAuto, streams.m_out)});
     default:
       return RunOneShot(options, streams);
   }

@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -48,7 +50,9 @@ void Redirect(int from, int to) {
 }
 
 // Feeds input to `feed` (closing it when done, unless it is also read) and
-// drains `out` and `err` until both are closed.
+// drains `out` and `err` until both are closed. A terminal is fed only once
+// the program has written something (its first prompt): a line editor sets
+// the terminal up first, and typeahead from before that may not reach it.
 void Pump(int feed, const std::string& input, bool feed_is_out, int out, int err,
           ProcessResult& result) {
   std::size_t fed = 0;
@@ -63,7 +67,8 @@ void Pump(int feed, const std::string& input, bool feed_is_out, int out, int err
     pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {feed, POLLOUT, 0}};
     fds[0].fd = out_open ? out : -1;
     fds[1].fd = err_open ? err : -1;
-    fds[2].fd = feeding && fed < input.size() ? feed : -1;
+    const bool ready = !feed_is_out || !result.out.empty();
+    fds[2].fd = feeding && ready && fed < input.size() ? feed : -1;
     if (poll(fds, 3, -1) < 0) {
       if (errno == EINTR) {
         continue;
@@ -174,4 +179,28 @@ ProcessResult RunProcess(const std::string& path, const std::vector<std::string>
   std::signal(SIGPIPE, SIG_IGN);
   return input.kind == StdinKind::kTerminal ? RunOnTerminal(path, arguments, input)
                                             : RunOnPipes(path, arguments, input);
+}
+
+TempFolder::TempFolder() {
+  char name[] = "/tmp/fennick-test-XXXXXX";
+  if (mkdtemp(name) != nullptr) {
+    m_path = name;
+  }
+}
+
+// Removes the files the folder holds (tests make no subfolders), then it.
+TempFolder::~TempFolder() {
+  if (m_path.empty()) {
+    return;
+  }
+  if (DIR* folder = opendir(m_path.c_str())) {
+    while (const dirent* entry = readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") {
+        unlink((m_path + "/" + name).c_str());
+      }
+    }
+    closedir(folder);
+  }
+  rmdir(m_path.c_str());
 }

@@ -26,6 +26,19 @@ struct ProcessResult {
   int status = -1;  // exit status, or -1 when the process did not exit normally
 };
 
+// A fresh folder under /tmp, removed with what it holds when done.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
 ProcessResult RunProcess(const std::string& path, const std::vector<std::string>& arguments,
                          const ProcessInput& input);
 
