@@ -78,7 +78,9 @@ class CEditingLineSource : public CLineSource {
     el_set(m_editor, EL_PROMPT, &CEditingLineSource::Prompt);
     // While a line is edited, Ctrl-C is a key that abandons it.
     el_set(m_editor, EL_SETTY, "-d", "-isig", nullptr);
-    el_set(m_editor, EL_ADDFN, "fennick-abandon", "abandon the line", &CEditingLineSource::Abandon);
+    // The wide call: the narrow one copies the name and help and never frees them.
+    el_wset(m_editor, EL_ADDFN, L"fennick-abandon", L"abandon the line",
+            &CEditingLineSource::Abandon);
     el_set(m_editor, EL_BIND, "^C", "fennick-abandon", nullptr);
   }
 
