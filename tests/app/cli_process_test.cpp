@@ -224,6 +224,7 @@ TEST(CliWorkbench, AsksUntilEndOfInputOnATerminal) {
   const TempFolder state;
   ProcessInput input;
   input.kind = StdinKind::kTerminal;
+  input.prompts = {"Regular Expression: ", "Match: "};
   input.environment = {"XDG_STATE_HOME=" + state.Path(), "TERM=xterm", "NO_COLOR=1"};
   input.bytes = "(a)|b\nxb\n*\nx\n\x04";
   const ProcessResult result = RunCli({}, input);

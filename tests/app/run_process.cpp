@@ -49,12 +49,38 @@ void Redirect(int from, int to) {
   }
 }
 
+// How many bytes of input may be written so far. A terminal is fed only as
+// the program asks: its first line once the first prompt has been written,
+// each further line (up to a line end or Ctrl-C) once one more prompt has.
+// A line editor sets the terminal up before each prompt, and a line typed
+// ahead of that would be read the terminal's plain way instead.
+std::size_t FeedAllowed(const std::string& input, bool feed_is_out, const ProcessResult& result,
+                        const std::vector<std::string>& prompts) {
+  if (!feed_is_out) {
+    return input.size();
+  }
+  if (prompts.empty()) {
+    return result.out.empty() ? 0 : input.size();
+  }
+  std::size_t asked = 0;
+  for (const std::string& prompt : prompts) {
+    for (std::size_t at = result.out.find(prompt); at != std::string::npos;
+         at = result.out.find(prompt, at + prompt.size())) {
+      ++asked;
+    }
+  }
+  std::size_t end = 0;
+  for (; asked > 0 && end < input.size(); --asked) {
+    end = input.find_first_of("\r\n\x03", end);
+    end = end == std::string::npos ? input.size() : end + 1;
+  }
+  return end;
+}
+
 // Feeds input to `feed` (closing it when done, unless it is also read) and
-// drains `out` and `err` until both are closed. A terminal is fed only once
-// the program has written something (its first prompt): a line editor sets
-// the terminal up first, and typeahead from before that may not reach it.
+// drains `out` and `err` until both are closed.
 void Pump(int feed, const std::string& input, bool feed_is_out, int out, int err,
-          ProcessResult& result) {
+          const std::vector<std::string>& prompts, ProcessResult& result) {
   std::size_t fed = 0;
   bool feeding = feed >= 0;
   if (feeding && input.empty() && !feed_is_out) {
@@ -67,8 +93,8 @@ void Pump(int feed, const std::string& input, bool feed_is_out, int out, int err
     pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {feed, POLLOUT, 0}};
     fds[0].fd = out_open ? out : -1;
     fds[1].fd = err_open ? err : -1;
-    const bool ready = !feed_is_out || !result.out.empty();
-    fds[2].fd = feeding && ready && fed < input.size() ? feed : -1;
+    const std::size_t allowed = FeedAllowed(input, feed_is_out, result, prompts);
+    fds[2].fd = feeding && fed < allowed ? feed : -1;
     if (poll(fds, 3, -1) < 0) {
       if (errno == EINTR) {
         continue;
@@ -89,7 +115,7 @@ void Pump(int feed, const std::string& input, bool feed_is_out, int out, int err
       }
     }
     if (fds[2].revents != 0) {
-      const ssize_t put = write(feed, input.data() + fed, input.size() - fed);
+      const ssize_t put = write(feed, input.data() + fed, allowed - fed);
       if (put > 0) {
         fed += static_cast<std::size_t>(put);
       }
@@ -141,7 +167,7 @@ ProcessResult RunOnPipes(const std::string& path, const std::vector<std::string>
   close(err[1]);
   ProcessResult result;
   const std::string feed = input.kind == StdinKind::kBytes ? input.bytes : std::string();
-  Pump(in[1], feed, false, out[0], err[0], result);
+  Pump(in[1], feed, false, out[0], err[0], {}, result);
   close(out[0]);
   close(err[0]);
   result.status = WaitFor(child);
@@ -166,7 +192,7 @@ ProcessResult RunOnTerminal(const std::string& path, const std::vector<std::stri
     return {};
   }
   ProcessResult result;
-  Pump(terminal, input.bytes, true, terminal, -1, result);
+  Pump(terminal, input.bytes, true, terminal, -1, input.prompts, result);
   close(terminal);
   result.status = WaitFor(child);
   return result;

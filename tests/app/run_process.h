@@ -16,6 +16,9 @@ struct ProcessInput {
   StdinKind kind = StdinKind::kBytes;
   std::string bytes;
   bool stdout_full = false;  // standard output is /dev/full
+  // kTerminal: the prompts the program writes; when given, each line of bytes
+  // is fed only once the program has asked for it with one of them.
+  std::vector<std::string> prompts;
   // Changes to the child's environment: "NAME=value" sets, "NAME" unsets.
   std::vector<std::string> environment;
 };

@@ -22,6 +22,7 @@ const char kCtrlD[] = "\x04";
 std::string Session(const TempFolder& state, const std::string& typed) {
   ProcessInput input;
   input.kind = StdinKind::kTerminal;
+  input.prompts = {"Regular Expression: ", "Match: "};
   input.environment = {"XDG_STATE_HOME=" + state.Path(), "TERM=xterm", "NO_COLOR=1"};
   input.bytes = typed;
   const ProcessResult result = RunProcess(FENNICK_CLI_PATH, {}, input);
