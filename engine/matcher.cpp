@@ -2,6 +2,8 @@
 // text with a recursive backtracking interpreter and reports the leftmost
 // match, taking the first way through the program (alternatives in order,
 // repetitions greedy), with the span of the whole match and of every group.
+// re_search does the same from an offset and, when asked, records what the
+// search did in a separate instantiation of the interpreter (kStats).
 // Candidate starts come from character searches and a set of possible first
 // bytes; a memo of failed (node, position) pairs keeps a search that
 // backtracks heavily linear in the text. FENNICK_NO_MEMO builds it without;
@@ -1346,8 +1348,8 @@ void finish_stats(const re_match_state* state, const re_program* prog, int resul
 // One search of a checked program and text from offset; stats, when kStats,
 // is zeroed and says "none" until here.
 template <bool kStats>
-int run_search(const re_program* prog, const char* text, int32_t offset, int nspans,
-               re_span* spans, re_search_stats* stats) {
+int run_search(const re_program* prog, const char* text, int32_t offset, int nspans, re_span* spans,
+               re_search_stats* stats) {
   if (prog->must_text != nullptr && std::strstr(text + offset, prog->must_text) == nullptr) {
     if constexpr (kStats) {
       stats->why = RE_WHY_MUST_TEXT;
@@ -1399,8 +1401,8 @@ int regexec(const re_program* prog, const char* text, int nspans, re_span* spans
   return run_search<false>(prog, text, 0, nspans, spans, nullptr);
 }
 
-int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset,
-              int nspans, re_span* spans, re_search_stats* stats) {
+int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset, int nspans,
+              re_span* spans, re_search_stats* stats) {
   if (stats != nullptr) {
     clear_stats(stats);
   }

@@ -63,13 +63,12 @@ bool SameSpans(const std::vector<re_span>& a, const std::vector<re_span>& b) {
 // and a furthest failure past the offset and inside the text.
 void CheckStats(const re_search_stats& stats, int result, int32_t offset, int32_t length,
                 const std::string& expression, const std::string& text) {
-  const bool fits =
-      result != 0 ? stats.why == RE_WHY_NONE && stats.furthest_offset == -1
-      : stats.why == RE_WHY_FURTHEST
-          ? stats.furthest_offset > offset && stats.furthest_offset <= length &&
-                stats.furthest_node >= 1 && stats.furthest_node < RE_MAX_CODE
-          : (stats.why == RE_WHY_MUST_TEXT || stats.why == RE_WHY_NO_START) &&
-                stats.furthest_offset == -1 && stats.furthest_node == -1;
+  const bool fits = result != 0 ? stats.why == RE_WHY_NONE && stats.furthest_offset == -1
+                    : stats.why == RE_WHY_FURTHEST
+                        ? stats.furthest_offset > offset && stats.furthest_offset <= length &&
+                              stats.furthest_node >= 1 && stats.furthest_node < RE_MAX_CODE
+                        : (stats.why == RE_WHY_MUST_TEXT || stats.why == RE_WHY_NO_START) &&
+                              stats.furthest_offset == -1 && stats.furthest_node == -1;
   if (!fits || stats.attempts < 0 || stats.steps < stats.attempts) {
     fennick_fuzz::Fault("re_search's record does not fit its result", expression, text);
   }
@@ -111,7 +110,8 @@ void CheckOffsetSearch(const re_program* prog, const std::string& expression,
     const int after_result = search(after, &stats, spans);
     if (after_result != RE_ENOMEM) {
       CheckStats(stats, after_result, after, length, expression, text);
-      const std::string fault = fennick_fuzz::CheckSpans(prog, text, after_result, spans, span_count);
+      const std::string fault =
+          fennick_fuzz::CheckSpans(prog, text, after_result, spans, span_count);
       if (!fault.empty() || (after_result == 1 && spans[0].start < after)) {
         fennick_fuzz::Fault("re_search from " + std::to_string(after) + ": " +
                                 (fault.empty() ? "a match before the offset" : fault),

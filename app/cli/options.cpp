@@ -51,14 +51,22 @@ bool ApplyColor(const std::string& when, CliOptions& options) {
 
 // The switches that take no value, each with the flag it sets.
 bool* SwitchFlag(const std::string& option, CliOptions& options) {
-  if (option == "--spans") return &options.m_spans;
-  if (option == "--all") return &options.m_all;
-  if (option == "--count") return &options.m_count;
-  if (option == "--lines") return &options.m_lines;
-  if (option == "--why") return &options.m_why;
-  if (option == "--json") return &options.m_json;
-  if (option == "--stats") return &options.m_stats;
-  if (option == "--show") return &options.m_show;
+  if (option == "--spans")
+    return &options.m_spans;
+  if (option == "--all")
+    return &options.m_all;
+  if (option == "--count")
+    return &options.m_count;
+  if (option == "--lines")
+    return &options.m_lines;
+  if (option == "--why")
+    return &options.m_why;
+  if (option == "--json")
+    return &options.m_json;
+  if (option == "--stats")
+    return &options.m_stats;
+  if (option == "--show")
+    return &options.m_show;
   return nullptr;
 }
 

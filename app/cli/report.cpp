@@ -45,7 +45,8 @@ std::vector<Sample> SamplesOf(const std::string& text, bool lines) {
   int number = 1;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string::npos)
+      end = text.size();
     samples.push_back({text.substr(start, end - start), number++});
     start = end + 1;
   }
@@ -82,8 +83,8 @@ std::string JsonWhy(const CCompiledExpression& program, const re_search_stats& s
       return ",\"why\":\"no start\"";
     case RE_WHY_FURTHEST:
       return ",\"why\":\"furthest\",\"furthest_offset\":" + std::to_string(stats.furthest_offset) +
-             ",\"furthest_node\":" + std::to_string(stats.furthest_node) + ",\"node\":" +
-             JsonString(NodeSummary(*program.Get(), stats.furthest_node));
+             ",\"furthest_node\":" + std::to_string(stats.furthest_node) +
+             ",\"node\":" + JsonString(NodeSummary(*program.Get(), stats.furthest_node));
     default:
       return "";
   }

@@ -65,7 +65,8 @@ std::string MarksAt(const std::vector<re_span>& spans, int p) {
   int empty = 0;
   for (std::size_t i = 1; i < spans.size(); ++i) {
     const re_span& span = spans[i];
-    if (!IsSet(span)) continue;
+    if (!IsSet(span))
+      continue;
     if (span.start == span.end) {
       empty += span.start == p ? 1 : 0;
     } else if (span.end == p) {
@@ -90,7 +91,8 @@ void AppendBracketed(const std::string& text, const std::vector<re_span>& spans,
   out += '[';
   for (int p = spans[0].start;; ++p) {
     out += MarksAt(spans, p);
-    if (p == spans[0].end) break;
+    if (p == spans[0].end)
+      break;
     out += DisplayByte(static_cast<unsigned char>(text[static_cast<std::size_t>(p)]), true);
   }
   out += ']';
@@ -112,7 +114,8 @@ std::string DisplayByte(unsigned char c, bool brackets) {
     case ']':
     case '(':
     case ')':
-      return brackets ? std::string("\\") + static_cast<char>(c) : std::string(1, static_cast<char>(c));
+      return brackets ? std::string("\\") + static_cast<char>(c)
+                      : std::string(1, static_cast<char>(c));
     default:
       break;
   }
@@ -157,7 +160,8 @@ std::vector<std::string> CaretLines(const std::string& text, int offset,
     caret += "   ";
   }
   for (int p = from; p < to; ++p) {
-    const std::string byte = DisplayByte(static_cast<unsigned char>(text[static_cast<std::size_t>(p)]), false);
+    const std::string byte =
+        DisplayByte(static_cast<unsigned char>(text[static_cast<std::size_t>(p)]), false);
     if (p < offset) {
       caret += std::string(byte.size(), ' ');
     }

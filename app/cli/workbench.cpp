@@ -85,7 +85,8 @@ int RunWorkbench(const CWorkbenchIo& io) {
   for (;;) {
     std::string expression;
     std::string text;
-    LineRead read = AskLine(*source, io.m_out, kExpressionPrompt, LineKind::kExpression, expression);
+    LineRead read =
+        AskLine(*source, io.m_out, kExpressionPrompt, LineKind::kExpression, expression);
     if (read == LineRead::kLine) {
       if (expression.empty() && have_last) {
         expression = last_expression;

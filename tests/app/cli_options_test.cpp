@@ -54,8 +54,7 @@ TEST(CliArguments, AcceptedCommandLines) {
 }
 
 TEST(CliArguments, SearchOptions) {
-  const CliParse all =
-      ParseArguments({"--all", "--lines", "--json", "--stats", "a", "b", "--why"});
+  const CliParse all = ParseArguments({"--all", "--lines", "--json", "--stats", "a", "b", "--why"});
   ASSERT_TRUE(all.m_ok) << all.m_error;
   const CliOptions& o = all.m_options;
   EXPECT_TRUE(o.m_all && o.m_lines && o.m_why && o.m_json && o.m_stats);

@@ -73,16 +73,22 @@ TEST(CliCount, NumberOfMatches) {
 
 TEST(CliLines, EachLineItsOwnSample) {
   ExpectReports({
-      {"numbered results", {"--lines", "\\d"}, "one 1\ntwo\nthree 3\n",
-       "1:1\n2:No match\n3:3\n", 0},
+      {"numbered results",
+       {"--lines", "\\d"},
+       "one 1\ntwo\nthree 3\n",
+       "1:1\n2:No match\n3:3\n",
+       0},
       {"spans count from the line", {"--lines", "--spans", "b"}, "ab\nxxb", "1:1 2\n2:2 3\n", 0},
       {"every match of each line", {"--lines", "--all", "a"}, "aa\nba\n", "1:a\n1:a\n2:a\n", 0},
       {"empty line in between", {"--lines", "^$"}, "a\n\nb\n", "1:No match\n2:\n3:No match\n", 0},
       {"$ at each line's end", {"--lines", "b$"}, "ab\nba\n", "1:b\n2:No match\n", 0},
       {"no line matches", {"--lines", "z"}, "a\nb\n", "1:No match\n2:No match\n", 1},
       {"no lines at all", {"--lines", "a"}, "", "", 1},
-      {"regexp error once", {"--lines", "("}, "a\nb\n",
-       "Regexp Error: parenteses () not balanced\n", 2},
+      {"regexp error once",
+       {"--lines", "("},
+       "a\nb\n",
+       "Regexp Error: parenteses () not balanced\n",
+       2},
   });
 }
 
@@ -116,18 +122,28 @@ TEST(CliWhy, WhyNoMatchAndWhereTheCompilerStopped) {
            "...\n"
            "                                   ^\n",
        1},
-      {"caret at the end", {"--why", "ab", "xa"}, "",
+      {"caret at the end",
+       {"--why", "ab", "xa"},
+       "",
        "No match\n"
        "Why: an attempt matched the text up to offset 2, where node 4 (LITERAL \"ab\") failed:\n"
        "  xa\n"
        "    ^\n",
        1},
-      {"must-text", {"--why", "a*bc", "aaa"}, "",
-       "No match\nWhy: the text never holds \"bc\", which every match contains\n", 1},
-      {"no start", {"--why", "abc", "xyz"}, "", "No match\nWhy: no position can start a match\n",
+      {"must-text",
+       {"--why", "a*bc", "aaa"},
+       "",
+       "No match\nWhy: the text never holds \"bc\", which every match contains\n",
+       1},
+      {"no start",
+       {"--why", "abc", "xyz"},
+       "",
+       "No match\nWhy: no position can start a match\n",
        1},
       {"a match needs no why", {"--why", "b", "abc"}, "", "b\n", 0},
-      {"per line", {"--why", "--lines", "ab"}, "ab\nac\n",
+      {"per line",
+       {"--why", "--lines", "ab"},
+       "ab\nac\n",
        "1:ab\n2:No match\n"
        "2:Why: an attempt matched the text up to offset 1, where node 4 (LITERAL \"ab\") failed:\n"
        "2:  ac\n"
@@ -141,8 +157,11 @@ TEST(CliWhy, WhyNoMatchAndWhereTheCompilerStopped) {
        "  (a*)*\n"
        "      ^\n",
        2},
-      {"too big", {"--why", std::string(40000, 'a'), "x"}, "",
-       "Regexp Error: regular expression too big\nWhy: regexp too big\n", 2},
+      {"too big",
+       {"--why", std::string(40000, 'a'), "x"},
+       "",
+       "Regexp Error: regular expression too big\nWhy: regexp too big\n",
+       2},
   });
 }
 
@@ -160,22 +179,35 @@ TEST(CliJson, OneObjectPerResult) {
        {"--json", "--all", ".-|\n\xE9\"\\\\", "a-\n\xE9\"\\"},
        "",
        "{\"outcome\":\"match\",\"spans\":[{\"start\":0,\"end\":2,\"text\":\"a-\"}]}\n"
-       "{\"outcome\":\"match\",\"spans\":[{\"start\":2,\"end\":6,\"text\":\"\\n\\u00e9\\\"\\\\\"}]}\n",
+       "{\"outcome\":\"match\",\"spans\":[{\"start\":2,\"end\":6,\"text\":\"\\n\\u00e9\\\"\\\\\"}]}"
+       "\n",
        0},
-      {"empty match", {"--json", "x*", "ab"}, "",
-       "{\"outcome\":\"match\",\"spans\":[{\"start\":0,\"end\":0,\"text\":\"\"}]}\n", 0},
+      {"empty match",
+       {"--json", "x*", "ab"},
+       "",
+       "{\"outcome\":\"match\",\"spans\":[{\"start\":0,\"end\":0,\"text\":\"\"}]}\n",
+       0},
       {"no match", {"--json", "z", "abc"}, "", "{\"outcome\":\"no match\"}\n", 1},
-      {"no match, why", {"--json", "--why", "a(b|c)+d", "xxabcbce"}, "",
+      {"no match, why",
+       {"--json", "--why", "a(b|c)+d", "xxabcbce"},
+       "",
        "{\"outcome\":\"no match\",\"why\":\"furthest\",\"furthest_offset\":7,\"furthest_node\":43,"
        "\"node\":\"LITERAL \\\"d\\\"\"}\n",
        1},
-      {"must-text, why", {"--json", "--why", "a*bc", "x"}, "",
-       "{\"outcome\":\"no match\",\"why\":\"must text\",\"must_text\":\"bc\"}\n", 1},
-      {"error", {"--json", "(a*)*", "x"}, "",
+      {"must-text, why",
+       {"--json", "--why", "a*bc", "x"},
+       "",
+       "{\"outcome\":\"no match\",\"why\":\"must text\",\"must_text\":\"bc\"}\n",
+       1},
+      {"error",
+       {"--json", "(a*)*", "x"},
+       "",
        "{\"outcome\":\"error\",\"code\":-7,\"message\":\"quantifier operator invalid\","
        "\"offset\":4,\"detail\":\"*+ operand could be empty\"}\n",
        2},
-      {"per line", {"--json", "--lines", "b"}, "ab\nc",
+      {"per line",
+       {"--json", "--lines", "b"},
+       "ab\nc",
        "{\"line\":1,\"outcome\":\"match\",\"spans\":[{\"start\":1,\"end\":2,\"text\":\"b\"}]}\n"
        "{\"line\":2,\"outcome\":\"no match\"}\n",
        0},
@@ -226,13 +258,19 @@ TEST(CliExpressionFile, ExpressionFromAFile) {
 
 TEST(CliShow, TextWithEveryMatchMarked) {
   ExpectReports({
-      {"brackets for match and groups", {"--show", "--color=never", "(a)(n)", "banana"}, "",
-       "b[(a)(n)][(a)(n)]a\n", 0},
+      {"brackets for match and groups",
+       {"--show", "--color=never", "(a)(n)", "banana"},
+       "",
+       "b[(a)(n)][(a)(n)]a\n",
+       0},
       {"nested and unset groups", {"--show", "(a(b))|(x)", "zab"}, "", "z[(a(b))]\n", 0},
       {"empty matches", {"--show", "x*", "ab"}, "", "[]a[]b[]\n", 0},
       {"empty group", {"--show", "a(x*)b", "ab"}, "", "[a()b]\n", 0},
-      {"the text's own marks escaped", {"--show", "b", "a[b]\\c(\n"}, "",
-       "a\\[[b]\\]\\\\c\\(\\n\n", 0},
+      {"the text's own marks escaped",
+       {"--show", "b", "a[b]\\c(\n"},
+       "",
+       "a\\[[b]\\]\\\\c\\(\\n\n",
+       0},
       {"control and high bytes", {"--show", "\xE9", "\x01\xE9"}, "", "\\x01[\\xE9]\n", 0},
       {"no match shows the text", {"--show", "z", "a(b"}, "", "a\\(b\n", 1},
       {"per line", {"--show", "--lines", "a"}, "ab\nc\n", "1:[a]b\n2:c\n", 0},
@@ -241,8 +279,11 @@ TEST(CliShow, TextWithEveryMatchMarked) {
        "",
        "ban\x1b[0m\x1b[7;31ma\x1b[0m\x1b[7mx\x1b[0m\x1b[7;32mn\x1b[0ma\n",
        0},
-      {"colour: whole match and its text's brackets", {"--show", "--color=always", "b+", "a[bb]"},
-       "", "a[\x1b[0m\x1b[7mbb\x1b[0m]\n", 0},
+      {"colour: whole match and its text's brackets",
+       {"--show", "--color=always", "b+", "a[bb]"},
+       "",
+       "a[\x1b[0m\x1b[7mbb\x1b[0m]\n",
+       0},
   });
 }
 

@@ -2,14 +2,13 @@
 // so that neither side can block the other however much is written.
 #include "tests/app/run_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <dirent.h>
 
 #include <cerrno>
 #include <csignal>

@@ -45,7 +45,7 @@ bool Holds(const std::string& out, const std::string& part) {
 
 TEST(WorkbenchTerminal, HistoryAndTheKeptExpression) {
   const TempFolder state;
-  const std::string out = Session(state, std::string("b+\rabbc\r") +  // a first round
+  const std::string out = Session(state, std::string("b+\rabbc\r") +   // a first round
                                              kUpArrow + "\rxbbbx\r" +  // b+ recalled
                                              "\rab\r" +                // b+ kept
                                              kCtrlD);

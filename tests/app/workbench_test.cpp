@@ -56,8 +56,7 @@ TEST(Workbench, RoundsUntilEndOfInput) {
   } cases[] = {
       {"no input", "", std::string(kAskExpression) + "\n"},
       {"one round", "(a)|(b)\nb\n",
-       std::string(kAskExpression) + kAskText + "b\n-\nb\nText: [(b)]\n" + kAskExpression +
-           "\n"},
+       std::string(kAskExpression) + kAskText + "b\n-\nb\nText: [(b)]\n" + kAskExpression + "\n"},
       {"two rounds", "z\nabc\n(\n\n",
        std::string(kAskExpression) + kAskText + "No match\nWhy: no position can start a match\n" +
            kAskExpression + kAskText + "Regexp Error: parenteses () not balanced\n" +

@@ -41,8 +41,7 @@ TEST(CompileDetail, WhereAndWhyTheCompilerStopped) {
       // The 128th group's parenthesis.
       {"128 groups", Groups(128), RE_ETOOBIG, 3 * 127, "Too many ()"},
       {"127 groups", Groups(127), RE_OK, -1, nullptr},
-      {"literal too long", std::string(kLongestLiteral + 1, 'a'), RE_ETOOBIG, -1,
-       "regexp too big"},
+      {"literal too long", std::string(kLongestLiteral + 1, 'a'), RE_ETOOBIG, -1, "regexp too big"},
       {"longest literal", std::string(kLongestLiteral, 'a'), RE_OK, -1, nullptr},
   };
   for (const DetailCase& c : cases) {

@@ -145,8 +145,10 @@ bool OurMatches(const re_program* prog, const std::string& text, std::vector<Mat
   for (int32_t offset = 0; offset <= length && static_cast<int>(matches.size()) < kMaxMatches;) {
     spans.assign(spans.size(), re_span{-1, -1});
     const int result = re_search(prog, text.c_str(), length, offset, count, spans.data(), nullptr);
-    if (result < 0) return false;
-    if (result == 0) break;
+    if (result < 0)
+      return false;
+    if (result == 0)
+      break;
     Match match;
     for (const re_span& s : spans) match.emplace_back(s.start, s.end);
     matches.push_back(match);
@@ -177,8 +179,10 @@ bool PcreMatches(pcre2_code* code, int count, const std::string& text,
   for (std::size_t offset = 0;
        offset <= text.size() && static_cast<int>(matches.size()) < kMaxMatches;) {
     const int rc = pcre2_match(code, subject, text.size(), offset, 0, data.get(), context.get());
-    if (rc == PCRE2_ERROR_NOMATCH) break;
-    if (rc < 0) return false;
+    if (rc == PCRE2_ERROR_NOMATCH)
+      break;
+    if (rc < 0)
+      return false;
     const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data.get());
     Match match;
     for (int i = 0; i < count; ++i) {

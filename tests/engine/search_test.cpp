@@ -35,7 +35,8 @@ Outcome SearchFrom(const std::string& expr, const std::string& text, int32_t off
                    re_search_stats* stats = nullptr) {
   Compiled compiled = CompileExpr(expr);
   EXPECT_EQ(compiled.code, RE_OK) << expr;
-  if (compiled.code != RE_OK) return {};
+  if (compiled.code != RE_OK)
+    return {};
   return SearchProgram(compiled.program.get(), text, -1, offset, stats);
 }
 
@@ -76,11 +77,11 @@ TEST(SearchFromOffset, AnchorsWordsSpansAndEmptyMatches) {
       {"(b)(c)", "abcbc", 2, 1, {{3, 5}, {3, 4}, {4, 5}}},
       {"(a)|(b)", "aab", 2, 1, {{2, 3}, {-1, -1}, {2, 3}}},
       // Each way of choosing start positions begins at the offset.
-      {"bc", "bcbc", 1, 1, {{2, 4}}},                // first character
-      {"ab|cd", "abcd", 1, 1, {{2, 4}}},             // literal choices
-      {"[bc]+", "bxcc", 1, 1, {{2, 4}}},             // first bytes
-      {"a*bc", "bcxabc", 1, 1, {{3, 6}}},            // must-text after the lead
-      {"a*bc", "bcxx", 1, 0, {}},                    // must-text only before the offset
+      {"bc", "bcbc", 1, 1, {{2, 4}}},      // first character
+      {"ab|cd", "abcd", 1, 1, {{2, 4}}},   // literal choices
+      {"[bc]+", "bxcc", 1, 1, {{2, 4}}},   // first bytes
+      {"a*bc", "bcxabc", 1, 1, {{3, 6}}},  // must-text after the lead
+      {"a*bc", "bcxx", 1, 0, {}},          // must-text only before the offset
       {"(a|aa)*c", "ac" + std::string(2000, 'a') + "c", 2, 1, {{2, 2003}, {2001, 2002}}},
   };
   for (const OffsetCase& c : cases) {
@@ -112,8 +113,8 @@ TEST(SearchFromOffset, InvalidArguments) {
     int32_t length;
     int32_t offset;
   } cases[] = {
-      {"null program", nullptr, "a", -1, 0}, {"null text", prog, nullptr, -1, 0},
-      {"negative offset", prog, "a", -1, -1}, {"offset past the end", prog, "a", -1, 2},
+      {"null program", nullptr, "a", -1, 0},      {"null text", prog, nullptr, -1, 0},
+      {"negative offset", prog, "a", -1, -1},     {"offset past the end", prog, "a", -1, 2},
       {"past a given length", prog, "abc", 1, 2}, {"bad length", prog, "a", -2, 0},
   };
   for (const auto& c : cases) {
@@ -133,14 +134,27 @@ TEST(SearchFromOffset, InvalidArguments) {
 
 TEST(SearchFromStart, AgreesWithRegexecWithAndWithoutStatistics) {
   const char* expressions[] = {
-      "a",       "abc",     "a*bc",    "ab|cd",        "abc|abd",    "(a|b)*c", "x(ab|cd)",
-      "[ab]+c",  "^ab",     "\\<t\\w*", "a+bc",         "(a)|(b)",    "b*a",     "(ab)*$",
-      "x*",      "a(b|c)+d", ".*z",    "(a|aa)*b",     "\\d+-\\d+",  "[^x]*y",  "(a*b)*c",
+      "a",      "abc",      "a*bc",     "ab|cd",    "abc|abd",   "(a|b)*c", "x(ab|cd)",
+      "[ab]+c", "^ab",      "\\<t\\w*", "a+bc",     "(a)|(b)",   "b*a",     "(ab)*$",
+      "x*",     "a(b|c)+d", ".*z",      "(a|aa)*b", "\\d+-\\d+", "[^x]*y",  "(a*b)*c",
   };
   const std::string texts[] = {
-      "",         "abc",          "xxabd",     "ababc", "the other tie", "aaab",
-      "xxabcbce", "cdab ab",      "555-0199",  "bbba",  "xcdx",          "zzz",
-      "abababab", std::string(6000, 'a') + "b", "x",     "aabbcc y",
+      "",
+      "abc",
+      "xxabd",
+      "ababc",
+      "the other tie",
+      "aaab",
+      "xxabcbce",
+      "cdab ab",
+      "555-0199",
+      "bbba",
+      "xcdx",
+      "zzz",
+      "abababab",
+      std::string(6000, 'a') + "b",
+      "x",
+      "aabbcc y",
   };
   for (const char* expr : expressions) {
     Compiled compiled = CompileExpr(expr);
