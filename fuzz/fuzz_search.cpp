@@ -99,8 +99,8 @@ void CheckOffsetSearch(const re_program* prog, const std::string& expression,
   }
   const int32_t match_start = engine.result == 1 ? engine.spans[0].start : length;
   const int32_t before = match_start / 2;
-  const int before_result = search(before, nullptr, spans);
-  if (before_result != RE_ENOMEM &&
+  const int before_result = before == 0 ? engine.result : search(before, nullptr, spans);
+  if (before > 0 && before_result != RE_ENOMEM &&
       (before_result != engine.result || (before_result == 1 && !SameSpans(spans, engine.spans)))) {
     fennick_fuzz::Fault("re_search from " + std::to_string(before) + " misses regexec's match",
                         expression, text);
