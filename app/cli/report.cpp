@@ -3,6 +3,7 @@
 #include "app/cli/report.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/cli/cli.h"
 #include "app/cli/program_listing.h"
@@ -101,44 +102,53 @@ std::string JsonError(int code, const re_compile_detail* detail, const Sample* s
   return out + "}";
 }
 
-// What one sample adds to the report.
+void AddJsonResults(const CliOptions& options, const CCompiledExpression& program,
+                    const Sample& sample, const CMatches& found, std::vector<std::string>& out) {
+  for (const auto& spans : found.m_matches) out.push_back(JsonMatch(sample, spans));
+  if (found.m_result == 0) {
+    out.push_back("{" + JsonLineMember(sample) + "\"outcome\":\"no match\"" +
+                  (options.m_why ? JsonWhy(program, found.m_last) : "") + "}");
+  }
+}
+
+void AddResultLines(const CliOptions& options, const CCompiledExpression& program,
+                    const Sample& sample, const CMatches& found, std::vector<std::string>& out) {
+  const std::string prefix = LinePrefix(sample);
+  for (const auto& spans : found.m_matches) {
+    if (options.m_spans) {
+      for (const re_span& span : spans) out.push_back(prefix + SpanLine(span));
+    } else {
+      for (const std::string& line : MatchLines(sample.text, spans)) out.push_back(prefix + line);
+    }
+  }
+  if (found.m_result == 0) {
+    out.push_back(prefix + kNoMatchLine);
+    if (options.m_why) {
+      for (const std::string& line : NoMatchWhyLines(program, sample.text, found.m_last)) {
+        out.push_back(prefix + line);
+      }
+    }
+  }
+}
+
+// What one sample adds to the report; --count only counts.
 void ReportSample(const CliOptions& options, const CCompiledExpression& program,
                   const Sample& sample, bool colour, CSearchTotals* totals, CReport& report,
                   int64_t& match_count) {
   const bool every = options.m_all || options.m_count || options.m_show;
   const CMatches found = FindMatches(program, sample.text, every, totals);
   match_count += static_cast<int64_t>(found.m_matches.size());
-  const std::string prefix = LinePrefix(sample);
   std::vector<std::string>& out = report.m_out;
-  if (options.m_count) {
-  } else if (options.m_json) {
-    for (const auto& spans : found.m_matches) out.push_back(JsonMatch(sample, spans));
-    if (found.m_result == 0) {
-      out.push_back("{" + JsonLineMember(sample) + "\"outcome\":\"no match\"" +
-                    (options.m_why ? JsonWhy(program, found.m_last) : "") + "}");
-    }
+  if (options.m_json && !options.m_count) {
+    AddJsonResults(options, program, sample, found, out);
   } else if (options.m_show) {
-    out.push_back(prefix + MarkedText(sample.text, found.m_matches, colour));
-  } else {
-    for (const auto& spans : found.m_matches) {
-      if (options.m_spans) {
-        for (const re_span& span : spans) out.push_back(prefix + SpanLine(span));
-      } else {
-        for (const std::string& line : MatchLines(sample.text, spans)) out.push_back(prefix + line);
-      }
-    }
-    if (found.m_result == 0) {
-      out.push_back(prefix + kNoMatchLine);
-      if (options.m_why) {
-        for (const std::string& line : NoMatchWhyLines(program, sample.text, found.m_last)) {
-          out.push_back(prefix + line);
-        }
-      }
-    }
+    out.push_back(LinePrefix(sample) + MarkedText(sample.text, found.m_matches, colour));
+  } else if (!options.m_count) {
+    AddResultLines(options, program, sample, found, out);
   }
   if (found.m_result < 0) {
     out.push_back(options.m_json ? JsonError(found.m_result, nullptr, &sample)
-                                 : prefix + RegexpErrorLine(found.m_result));
+                                 : LinePrefix(sample) + RegexpErrorLine(found.m_result));
     report.m_status = kExitTrouble;
   } else if (found.m_result == 1 && report.m_status == kExitNoMatch) {
     report.m_status = kExitMatch;
@@ -225,8 +235,9 @@ CReport BuildReport(const CliOptions& options, const std::string& expression,
     } else {
       report.m_out.push_back(RegexpErrorLine(program.Result()));
       if (options.m_why) {
-        report.m_out = CompileWhyLines(expression, program.Detail());
-        report.m_out.insert(report.m_out.begin(), RegexpErrorLine(program.Result()));
+        for (std::string& line : CompileWhyLines(expression, program.Detail())) {
+          report.m_out.push_back(std::move(line));
+        }
       }
     }
     return report;
