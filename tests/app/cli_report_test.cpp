@@ -273,6 +273,12 @@ TEST(CliShow, TextWithEveryMatchMarked) {
        0},
       {"control and high bytes", {"--show", "\xE9", "\x01\xE9"}, "", "\\x01[\\xE9]\n", 0},
       {"no match shows the text", {"--show", "z", "a(b"}, "", "a\\(b\n", 1},
+      {"no match, why",
+       {"--show", "--why", "ab", "xa"},
+       "",
+       "xa\nWhy: an attempt matched the text up to offset 2, where node 4 (LITERAL \"ab\") "
+       "failed:\n  xa\n    ^\n",
+       1},
       {"per line", {"--show", "--lines", "a"}, "ab\nc\n", "1:[a]b\n2:c\n", 0},
       {"colour: match and each group",
        {"--show", "--color=always", "(a)x(n)", "banaxna"},
