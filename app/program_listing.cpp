@@ -191,3 +191,17 @@ std::vector<std::string> ProgramListing(const re_program& program) {
   lines.push_back(MustTextLine(program, position));
   return lines;
 }
+
+std::string NodeSummary(const re_program& program, int position) {
+  if (position < 1 || position + RE_NODE_HEADER > RE_MAX_CODE) {
+    return "?";
+  }
+  const unsigned char* node = program.code + position;
+  const char* name = OpcodeName(re_opcode_of(node));
+  if (name == nullptr) {
+    return "?";
+  }
+  const std::size_t room = static_cast<std::size_t>(RE_MAX_CODE - position - RE_NODE_HEADER);
+  const NodeText text = OperandOf(node, position, room);
+  return text.m_operand.empty() ? name : std::string(name) + " " + text.m_operand;
+}

@@ -21,6 +21,8 @@ struct re_compile_state {
   unsigned char* emit_at;                     // next code byte; == placeholder while counting
   unsigned char placeholder[RE_NODE_HEADER];  // EMPTY with link 0, never written
   int32_t code_size;                          // bytes counted by the first pass
+  const char* failed_at;                      // where a failure stopped the parse, or null
+  const char* failure_text;                   // the text it gave the hook
 };
 
 bool is_counting(const re_compile_state* state) { return state->emit_at == state->placeholder; }
@@ -32,11 +34,19 @@ void count_bytes(re_compile_state* state, int32_t n) {
       n > code_size_ceiling - state->code_size ? code_size_ceiling : state->code_size + n;
 }
 
-// Records a failure: the text goes to the hook, the code to the caller.
-unsigned char* fail(const char* text, int code, int* error) {
+// Records a failure: the text goes to the hook and into the state with the
+// place where the parse stopped (the cursor), the code to the caller.
+unsigned char* fail_at(re_compile_state* state, const char* at, const char* text, int code,
+                       int* error) {
   re_diagnose(text);
+  state->failed_at = at;
+  state->failure_text = text;
   *error = code;
   return nullptr;
+}
+
+unsigned char* fail(re_compile_state* state, const char* text, int code, int* error) {
+  return fail_at(state, state->cursor, text, code, error);
 }
 
 // ---- emission: the first pass counts, the second writes -------------------
@@ -148,7 +158,7 @@ unsigned char* parse_set(re_compile_state* state, int* flags, int* error) {
       const int low = static_cast<unsigned char>(state->cursor[-2]);
       const int high = static_cast<unsigned char>(after);
       if (low > high) {
-        return fail("invalid [] range", RE_ERANGE, error);
+        return fail(state, "invalid [] range", RE_ERANGE, error);
       }
       for (int member = low + 1; member <= high; ++member) {
         re_emit_byte(state, static_cast<unsigned char>(member));
@@ -160,7 +170,7 @@ unsigned char* parse_set(re_compile_state* state, int* flags, int* error) {
   }
   re_emit_byte(state, '\0');
   if (c == '\0') {
-    return fail("unmatched []", RE_EBRACKET, error);
+    return fail(state, "unmatched []", RE_EBRACKET, error);
   }
   ++state->cursor;  // past ']'
   *flags = HAS_WIDTH | SIMPLE;
@@ -170,7 +180,7 @@ unsigned char* parse_set(re_compile_state* state, int* flags, int* error) {
 unsigned char* parse_escape(re_compile_state* state, int* flags, int* error) {
   const unsigned char e = static_cast<unsigned char>(*state->cursor);
   if (e == '\0') {
-    return fail("trailing \\", RE_EESCAPE, error);
+    return fail(state, "trailing \\", RE_EESCAPE, error);
   }
   ++state->cursor;
   *flags = HAS_WIDTH | SIMPLE;
@@ -202,7 +212,7 @@ unsigned char* parse_literal_run(re_compile_state* state, const char* start, int
                                  int* error) {
   std::size_t length = std::strcspn(start, special_characters);
   if (length == 0) {
-    return fail("internal error: strcspn 0", RE_EINTERNAL, error);
+    return fail(state, "internal error: strcspn 0", RE_EINTERNAL, error);
   }
   if (length > 1 && is_quantifier(start[length])) {
     --length;
@@ -238,11 +248,11 @@ unsigned char* re_parse_atom(re_compile_state* state, int* flags, int* error) {
     case '\0':
     case '|':
     case ')':
-      return fail("internal error: \\0|) unexpected", RE_EINTERNAL, error);
+      return fail(state, "internal error: \\0|) unexpected", RE_EINTERNAL, error);
     case '*':
     case '+':
     case '?':
-      return fail("?+* follows nothing", RE_EQUANT, error);
+      return fail_at(state, start, "?+* follows nothing", RE_EQUANT, error);
     case '[':
       return parse_set(state, flags, error);
     case '\\':
@@ -295,7 +305,7 @@ unsigned char* re_parse_piece(re_compile_state* state, int* flags, int* error) {
     return x;
   }
   if (quantifier != '?' && (atom_flags & HAS_WIDTH) == 0) {
-    return fail("*+ operand could be empty", RE_EQUANT, error);
+    return fail(state, "*+ operand could be empty", RE_EQUANT, error);
   }
   const bool simple = (atom_flags & SIMPLE) != 0;
   if (quantifier == '*') {
@@ -318,7 +328,7 @@ unsigned char* re_parse_piece(re_compile_state* state, int* flags, int* error) {
   }
   ++state->cursor;
   if (is_quantifier(*state->cursor)) {
-    return fail("nested *?+", RE_EQUANT, error);
+    return fail(state, "nested *?+", RE_EQUANT, error);
   }
   return x;
 }
@@ -362,7 +372,7 @@ unsigned char* re_parse_expr(re_compile_state* state, bool paren, int* flags, in
     // Group numbers are one signed operand byte. Refusing group 128 here also
     // bounds this parser's recursion on deeply nested parentheses.
     if (state->group_next > RE_MAX_GROUP) {
-      return fail("Too many ()", RE_ETOOBIG, error);
+      return fail_at(state, state->cursor - 1, "Too many ()", RE_ETOOBIG, error);
     }
     n = state->group_next++;
     result = emit_group_node(state, GROUP_OPEN_1 - 1, GROUP_OPEN, n);
@@ -395,13 +405,13 @@ unsigned char* re_parse_expr(re_compile_state* state, bool paren, int* flags, in
   }
   if (paren) {
     if (*state->cursor != ')') {
-      return fail("unterminated ()", RE_EPAREN, error);
+      return fail(state, "unterminated ()", RE_EPAREN, error);
     }
     ++state->cursor;
   } else if (*state->cursor == ')') {
-    return fail("unmatched ()", RE_EPAREN, error);
+    return fail(state, "unmatched ()", RE_EPAREN, error);
   } else if (*state->cursor != '\0') {
-    return fail("internal error: junk on end", RE_EINTERNAL, error);
+    return fail(state, "internal error: junk on end", RE_EINTERNAL, error);
   }
   return result;
 }
@@ -451,16 +461,24 @@ void derive_hints(re_program* prog, int top_flags) {
   }
 }
 
-}  // namespace
+// Fills detail, when there is one, with where and why the compile stopped.
+int report(re_compile_detail* detail, int code, const char* expr, const char* at,
+           const char* text) {
+  if (detail != nullptr) {
+    detail->offset = at != nullptr && expr != nullptr ? static_cast<int32_t>(at - expr) : -1;
+    detail->detail = text;
+  }
+  return code;
+}
 
-int re_compile(re_program** out, const char* expr) {
+int compile(re_program** out, const char* expr, re_compile_detail* detail) {
   if (out == nullptr) {
     re_diagnose("Invalid out regexp pointer");
-    return RE_EINVAL;
+    return report(detail, RE_EINVAL, expr, nullptr, "Invalid out regexp pointer");
   }
   if (expr == nullptr) {
     re_diagnose("Invalid expression");
-    return RE_EINVAL;
+    return report(detail, RE_EINVAL, expr, nullptr, "Invalid expression");
   }
   re_compile_state state{};
   state.placeholder[0] = EMPTY;
@@ -468,25 +486,33 @@ int re_compile(re_program** out, const char* expr) {
   int flags = 0;
   int error = RE_OK;
   if (!run_pass(&state, expr, &flags, &error)) {
-    return error;
+    return report(detail, error, expr, state.failed_at, state.failure_text);
   }
   if (state.code_size > RE_MAX_CODE) {
     re_diagnose("regexp too big");
-    return RE_ETOOBIG;
+    return report(detail, RE_ETOOBIG, expr, nullptr, "regexp too big");
   }
   auto* prog = static_cast<re_program*>(
       re_mem_alloc(re_program_header_size + static_cast<std::size_t>(state.code_size)));
   if (prog == nullptr) {
     re_diagnose("out of space");
-    return RE_ENOMEM;
+    return report(detail, RE_ENOMEM, expr, nullptr, "out of space");
   }
   state.emit_at = prog->code;
   if (!run_pass(&state, expr, &flags, &error)) {
     re_mem_free(prog);
-    return error;
+    return report(detail, error, expr, state.failed_at, state.failure_text);
   }
   derive_hints(prog, flags);
   prog->group_count = state.group_next;
   *out = prog;
-  return RE_OK;
+  return report(detail, RE_OK, expr, nullptr, nullptr);
+}
+
+}  // namespace
+
+int re_compile(re_program** out, const char* expr) { return compile(out, expr, nullptr); }
+
+int re_compile_detailed(re_program** out, const char* expr, re_compile_detail* detail) {
+  return compile(out, expr, detail);
 }

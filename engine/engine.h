@@ -66,6 +66,13 @@ constexpr int RE_WHY_NO_START = 2;   // no position from the offset can begin a 
 constexpr int RE_WHY_FURTHEST = 3;   // attempts were made: furthest_* say how far one got
 
 // What one search did, filled by re_search when the caller passes a record.
+// A failure is a node rejecting the text at a position p during an attempt
+// that started at s: a LITERAL at its first differing byte, an assertion at
+// its position, a length of a STAR or PLUS that the following literal's first
+// byte rules out as that literal's failure there. Only failures with p > s
+// count: an attempt that consumed nothing tells nothing. A search with a
+// record attempts every start that a literal compared beforehand would spare,
+// so the same matches are found and those failures are seen.
 struct re_search_stats {
   int64_t attempts;           // start positions at which an attempt was made
   int64_t steps;              // nodes executed, over all attempts
@@ -75,8 +82,8 @@ struct re_search_stats {
   int why;                    // RE_WHY_*; RE_WHY_NONE after a match
   int32_t furthest_offset;    // RE_WHY_FURTHEST: the greatest offset up to which an
                               // attempt had matched the text when it failed
-  int32_t furthest_node;      // the node that failed there, as its position in the
-                              // code (code[0] is the magic byte); -1 when none
+  int32_t furthest_node;      // the node whose failure there came last, as its position
+                              // in the code (code[0] is the magic byte); -1 when none
 };
 
 // Searches text from offset: ^ still means the text's start, \< and \> see the

@@ -1,5 +1,6 @@
 // Fuzz target: a compiled program is damaged the ways the matcher is meant to
-// detect (opcodes outside the table, links cleared), then searched. The
+// detect (opcodes outside the table, links cleared), then searched, by
+// regexec and by re_search from the middle of the text with its record. The
 // answer is a match, no match or RE_EINTERNAL; never a crash or a hang.
 #include <algorithm>
 #include <cstddef>
@@ -72,6 +73,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string fault = fennick_fuzz::CheckSpans(prog, text, result, spans, span_count);
   if (!fault.empty()) {
     fennick_fuzz::Fault("damaged: " + fault, expression, text);
+  }
+  // The statistics' own walk (every candidate attempted, failures noted)
+  // must be as safe on damage as regexec's.
+  const auto length = static_cast<int32_t>(text.size());
+  re_search_stats stats;
+  std::fill(spans.begin(), spans.end(), fennick_fuzz::kUntouched);
+  const int from_middle = re_search(prog, fennick_fuzz::ExactText(text).get(), length, length / 2,
+                                    span_count, spans.data(), &stats);
+  if (from_middle != 0 && from_middle != 1 && from_middle != RE_EINTERNAL) {
+    fennick_fuzz::Fault(
+        "a damaged program searched from an offset gives " + std::to_string(from_middle),
+        expression, text);
+  }
+  if (from_middle == 1 && spans[0].start < length / 2) {
+    fennick_fuzz::Fault("damaged: a match before the offset", expression, text);
   }
   re_release(prog);
   return 0;

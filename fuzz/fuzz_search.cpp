@@ -1,6 +1,8 @@
 // Fuzz target: bytes split into an expression and a text, often far longer,
 // searched by the engine, through CRegExp and through BuildResultLines: all
-// three must tell the same story, and every span must lie in the text.
+// three must tell the same story, and every span must lie in the text. The
+// offset search must agree with them from the start (with and without its
+// statistics) and from offsets before and after the match.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +24,7 @@ constexpr std::size_t kRepeatScale = 64;
 // the fuzzer still runs hundreds of inputs a second.
 constexpr std::size_t kMaxTextLength = 1 << 18;
 // Backtracking steps one search may take (see search_budget.h); the target
-// searches three times per input.
+// searches up to six times per input.
 constexpr double kSearchBudget = 1e6;
 
 std::string BuildText(const fennick_fuzz::Split& split) {
@@ -51,6 +53,74 @@ struct EngineAnswer {
   std::vector<re_span> spans;
 };
 
+bool SameSpans(const std::vector<re_span>& a, const std::vector<re_span>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const re_span& x, const re_span& y) {
+    return x.start == y.start && x.end == y.end;
+  });
+}
+
+// A search's record must fit its result: nothing to explain after a match,
+// and a furthest failure past the offset and inside the text.
+void CheckStats(const re_search_stats& stats, int result, int32_t offset, int32_t length,
+                const std::string& expression, const std::string& text) {
+  const bool fits = result != 0 ? stats.why == RE_WHY_NONE && stats.furthest_offset == -1
+                    : stats.why == RE_WHY_FURTHEST
+                        ? stats.furthest_offset > offset && stats.furthest_offset <= length &&
+                              stats.furthest_node >= 1 && stats.furthest_node < RE_MAX_CODE
+                        : (stats.why == RE_WHY_MUST_TEXT || stats.why == RE_WHY_NO_START) &&
+                              stats.furthest_offset == -1 && stats.furthest_node == -1;
+  if (!fits || stats.attempts < 0 || stats.steps < stats.attempts) {
+    fennick_fuzz::Fault("re_search's record does not fit its result", expression, text);
+  }
+}
+
+// re_search from offset 0 with statistics is regexec; from an offset up to
+// regexec's match start it finds the same match; from any offset past a
+// text without a match it finds none; a match it finds starts at the offset
+// or later. A search that ran out of depth (RE_ENOMEM) proves nothing.
+void CheckOffsetSearch(const re_program* prog, const std::string& expression,
+                       const std::string& text, const EngineAnswer& engine) {
+  const int span_count = re_nsubexp(prog);
+  const auto length = static_cast<int32_t>(text.size());
+  const auto search = [&](int32_t offset, re_search_stats* stats, std::vector<re_span>& spans) {
+    spans.assign(static_cast<std::size_t>(span_count), re_span{-1, -1});
+    return re_search(prog, fennick_fuzz::ExactText(text).get(), length, offset, span_count,
+                     spans.data(), stats);
+  };
+  std::vector<re_span> spans;
+  re_search_stats stats;
+  const int from_start = search(0, &stats, spans);
+  if (from_start == RE_ENOMEM || engine.result == RE_ENOMEM) {
+    return;
+  }
+  CheckStats(stats, from_start, 0, length, expression, text);
+  if (from_start != engine.result || (from_start == 1 && !SameSpans(spans, engine.spans))) {
+    fennick_fuzz::Fault("re_search with statistics differs from regexec", expression, text);
+  }
+  const int32_t match_start = engine.result == 1 ? engine.spans[0].start : length;
+  const int32_t before = match_start / 2;
+  const int before_result = before == 0 ? engine.result : search(before, nullptr, spans);
+  if (before > 0 && before_result != RE_ENOMEM &&
+      (before_result != engine.result || (before_result == 1 && !SameSpans(spans, engine.spans)))) {
+    fennick_fuzz::Fault("re_search from " + std::to_string(before) + " misses regexec's match",
+                        expression, text);
+  }
+  if (match_start < length) {
+    const int32_t after = match_start + 1;
+    const int after_result = search(after, &stats, spans);
+    if (after_result != RE_ENOMEM) {
+      CheckStats(stats, after_result, after, length, expression, text);
+      const std::string fault =
+          fennick_fuzz::CheckSpans(prog, text, after_result, spans, span_count);
+      if (!fault.empty() || (after_result == 1 && spans[0].start < after)) {
+        fennick_fuzz::Fault("re_search from " + std::to_string(after) + ": " +
+                                (fault.empty() ? "a match before the offset" : fault),
+                            expression, text);
+      }
+    }
+  }
+}
+
 EngineAnswer SearchEngine(const std::string& expression, const std::string& text,
                           int* compile_result) {
   EngineAnswer answer;
@@ -72,6 +142,7 @@ EngineAnswer SearchEngine(const std::string& expression, const std::string& text
     fennick_fuzz::Fault(fault, expression, text);
   }
   answer.spans.resize(static_cast<std::size_t>(span_count));
+  CheckOffsetSearch(prog, expression, text, answer);
   re_release(prog);
   return answer;
 }

@@ -1,8 +1,9 @@
 # fennick-cli under valgrind memcheck on a few cases: a match, no match, a
 # refused expression, spans from standard input, a listing, a long text, a
 # group loop whose backtracking stack grows over many heap blocks and one
-# whose start positions come from the sixteen-byte block scan. Any memory
-# error or leak fails.
+# whose start positions come from the sixteen-byte block scan; then every match with the statistics of a
+# search that needs the memo, the why of a failed search and of a refused
+# expression, and JSON per line. Any memory error or leak fails.
 .PHONY: test-valgrind
 # The release preset's build; another configured build dir may stand in.
 VALGRIND_BUILD ?= build/release
@@ -42,4 +43,9 @@ test-valgrind: deps
 	$(call valgrind_case,0,$(VALGRIND_OUT)/long.txt,--spans '(a)*')
 	$(call valgrind_case,0,$(VALGRIND_OUT)/scan.txt,'[a-x]+')
 	$(call valgrind_case,2,/dev/null,--no-such-option)
+	@{ head -c 3000 /dev/zero | tr '\0' a; printf 'b c'; } >$(VALGRIND_OUT)/memo.txt
+	$(call valgrind_case,0,$(VALGRIND_OUT)/memo.txt,--all --stats '(a|aa)*c')
+	$(call valgrind_case,1,$(VALGRIND_OUT)/short.txt,--why 'a(b|c)+d')
+	$(call valgrind_case,2,/dev/null,--why '(a*)*' x)
+	$(call valgrind_case,0,$(VALGRIND_OUT)/short.txt,--lines --all --json --why 'a|z')
 TEST_STEPS += test-valgrind

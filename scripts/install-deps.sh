@@ -10,6 +10,8 @@ packages=(
   libpcre2-dev
   # the man page, the installed tree's pkg-config consumers, the .deb's dependencies
   scdoc pkgconf dpkg-dev
+  # fennick-cli's line editing and history (libedit: BSD licence)
+  libedit-dev
   # the Windows program: cross toolchain, Wine and a virtual display
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb
   # Wine's own fonts: the dialogs' MS Sans Serif and the title bars' buttons

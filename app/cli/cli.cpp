@@ -7,9 +7,11 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/cli/options.h"
+#include "app/cli/report.h"
 #include "app/cli/workbench.h"
 #include "app/program_listing.h"
 #include "app/result_lines.h"
@@ -121,9 +123,56 @@ int UsageError(const CCliStreams& streams, const std::string& message) {
   return kExitTrouble;
 }
 
+// The expression of -f FILE: its bytes, one final line feed dropped.
+bool ReadExpressionFile(const std::string& path, std::string& expression, FILE* err) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    Complain(err, "cannot read '" + path + "': " + std::strerror(errno));
+    return false;
+  }
+  std::string error;
+  const bool read = ReadAll(fileno(file), expression, error);
+  std::fclose(file);
+  if (!read) {
+    Complain(err, "cannot read '" + path + "': " + std::strerror(errno));
+    return false;
+  }
+  if (!expression.empty() && expression.back() == '\n') {
+    expression.pop_back();
+  }
+  return true;
+}
+
+// --color: auto colours only a terminal, and never when NO_COLOR is set
+// (to anything but the empty string).
+bool UseColour(CliColor color, FILE* out) {
+  if (color != CliColor::kAuto) {
+    return color == CliColor::kAlways;
+  }
+  const char* no_color = std::getenv("NO_COLOR");
+  return isatty(fileno(out)) == 1 && (no_color == nullptr || *no_color == '\0');
+}
+
+int RunReport(const CliOptions& options, const std::string& expression, const std::string& text,
+              const CCliStreams& streams) {
+  const CReport report =
+      BuildReport(options, expression, text, UseColour(options.m_color, streams.m_out));
+  const int status = Deliver(JoinedLines(report.m_out), report.m_status, streams);
+  WriteText(streams.m_err, JoinedLines(report.m_err));
+  return status;
+}
+
 int RunOneShot(const CliOptions& options, const CCliStreams& streams) {
+  std::string expression = options.m_expression;
+  if (options.m_expression_from_file &&
+      !ReadExpressionFile(options.m_expression_file, expression, streams.m_err)) {
+    return kExitTrouble;
+  }
+  if (RefuseNul("expression", expression, streams.m_err)) {
+    return kExitTrouble;
+  }
   if (options.m_mode == CliMode::kDump) {
-    return Deliver(DumpLines(options.m_expression), streams);
+    return Deliver(DumpLines(expression), streams);
   }
   std::string text = options.m_text;
   if (options.m_text_from_stdin) {
@@ -136,8 +185,10 @@ int RunOneShot(const CliOptions& options, const CCliStreams& streams) {
   if (RefuseNul("text", text, streams.m_err)) {
     return kExitTrouble;
   }
-  return Deliver(options.m_spans ? TryItSpans(options.m_expression, text)
-                                 : TryItLines(options.m_expression, text),
+  if (WantsSearchReport(options)) {
+    return RunReport(options, expression, text, streams);
+  }
+  return Deliver(options.m_spans ? TryItSpans(expression, text) : TryItLines(expression, text),
                  streams);
 }
 
@@ -204,7 +255,8 @@ int RunCli(const std::vector<std::string>& arguments, const CCliStreams& streams
         std::fputs(UsageText().c_str(), streams.m_err);
         return kExitTrouble;
       }
-      return RunWorkbench(streams.m_in, streams.m_out, streams.m_err);
+      return RunWorkbench(CWorkbenchIo{streams.m_in, streams.m_out, streams.m_err, true,
+                                       UseColour(CliColor::kAuto, streams.m_out)});
     default:
       return RunOneShot(options, streams);
   }

@@ -36,10 +36,51 @@ void RaiseMode(CliOptions& options, CliMode mode) {
   }
 }
 
+bool ApplyColor(const std::string& when, CliOptions& options) {
+  if (when == "auto") {
+    options.m_color = CliColor::kAuto;
+  } else if (when == "always") {
+    options.m_color = CliColor::kAlways;
+  } else if (when == "never") {
+    options.m_color = CliColor::kNever;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The switches that take no value, each with the flag it sets.
+bool* SwitchFlag(const std::string& option, CliOptions& options) {
+  if (option == "--spans")
+    return &options.m_spans;
+  if (option == "--all")
+    return &options.m_all;
+  if (option == "--count")
+    return &options.m_count;
+  if (option == "--lines")
+    return &options.m_lines;
+  if (option == "--why")
+    return &options.m_why;
+  if (option == "--json")
+    return &options.m_json;
+  if (option == "--stats")
+    return &options.m_stats;
+  if (option == "--show")
+    return &options.m_show;
+  return nullptr;
+}
+
 // Applies one option; false for one we do not know.
 bool ApplyOption(const std::string& option, CliOptions& options) {
-  if (option == "--spans") {
-    options.m_spans = true;
+  if (bool* flag = SwitchFlag(option, options)) {
+    *flag = true;
+  } else if (option == "--color") {
+    options.m_color = CliColor::kAuto;
+  } else if (option.rfind("--color=", 0) == 0) {
+    return ApplyColor(option.substr(8), options);
+  } else if (option.rfind("--expression-file=", 0) == 0) {
+    options.m_expression_from_file = true;
+    options.m_expression_file = option.substr(18);
   } else if (option == "--dump") {
     RaiseMode(options, CliMode::kDump);
   } else if (option == "--help") {
@@ -52,7 +93,38 @@ bool ApplyOption(const std::string& option, CliOptions& options) {
   return true;
 }
 
-CliParse CheckOperands(CliOptions options, const std::vector<std::string>& operands) {
+// Options that ask for two different outputs at once.
+std::string ConflictOf(const CliOptions& options) {
+  if (options.m_mode == CliMode::kDump && options.m_spans) {
+    return "--dump and --spans do not go together";
+  }
+  if (options.m_mode == CliMode::kDump && WantsSearchReport(options)) {
+    return "--dump takes no search option";
+  }
+  const struct {
+    bool first;
+    bool second;
+    const char* message;
+  } pairs[] = {
+      {options.m_count, options.m_spans, "--count and --spans do not go together"},
+      {options.m_count, options.m_show, "--count and --show do not go together"},
+      {options.m_count, options.m_why, "--count and --why do not go together"},
+      {options.m_show, options.m_spans, "--show and --spans do not go together"},
+      {options.m_show, options.m_json, "--show and --json do not go together"},
+      {options.m_json, options.m_spans, "--json and --spans do not go together"},
+  };
+  for (const auto& pair : pairs) {
+    if (pair.first && pair.second) {
+      return pair.message;
+    }
+  }
+  return "";
+}
+
+CliParse CheckOperands(CliOptions options, std::vector<std::string> operands) {
+  if (options.m_expression_from_file) {
+    operands.insert(operands.begin(), "");  // the file stands in for EXPRESSION
+  }
   if (operands.empty()) {
     return Failure("no EXPRESSION given");
   }
@@ -62,8 +134,9 @@ CliParse CheckOperands(CliOptions options, const std::vector<std::string>& opera
   if (options.m_mode == CliMode::kDump && operands.size() > 1) {
     return Failure("--dump takes an EXPRESSION and no TEXT");
   }
-  if (options.m_mode == CliMode::kDump && options.m_spans) {
-    return Failure("--dump and --spans do not go together");
+  const std::string conflict = ConflictOf(options);
+  if (!conflict.empty()) {
+    return Failure(conflict);
   }
   options.m_expression = operands[0];
   options.m_text_from_stdin = operands.size() < 2 || operands[1] == "-";
@@ -78,6 +151,11 @@ CliParse CheckOperands(CliOptions options, const std::vector<std::string>& opera
 
 }  // namespace
 
+bool WantsSearchReport(const CliOptions& options) {
+  return options.m_all || options.m_count || options.m_lines || options.m_why || options.m_json ||
+         options.m_stats || options.m_show;
+}
+
 CliParse ParseArguments(const std::vector<std::string>& arguments) {
   CliOptions options;
   if (arguments.empty()) {
@@ -89,13 +167,22 @@ CliParse ParseArguments(const std::vector<std::string>& arguments) {
   }
   std::vector<std::string> operands;
   bool options_ended = false;
-  for (const std::string& argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (options_ended || !IsOption(argument)) {
       operands.push_back(argument);
     } else if (argument == "--") {
       options_ended = true;
+    } else if (argument == "-f" || argument == "--expression-file") {
+      if (i + 1 == arguments.size()) {
+        return Failure(argument + " needs a FILE");
+      }
+      options.m_expression_from_file = true;
+      options.m_expression_file = arguments[++i];
     } else if (!ApplyOption(argument, options)) {
-      return Failure("unknown option '" + argument + "'");
+      return Failure(argument.rfind("--color=", 0) == 0
+                         ? "--color takes auto, always or never, not '" + argument.substr(8) + "'"
+                         : "unknown option '" + argument + "'");
     }
   }
   if (options.m_mode == CliMode::kHelp || options.m_mode == CliMode::kVersion) {
@@ -108,7 +195,8 @@ CliParse ParseArguments(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: fennick-cli [--spans] [--] EXPRESSION [TEXT]\n"
+  return "Usage: fennick-cli [OPTION]... [--] EXPRESSION [TEXT]\n"
+         "       fennick-cli [OPTION]... -f FILE [--] [TEXT]\n"
          "       fennick-cli --dump [--] EXPRESSION\n"
          "       fennick-cli            (on a terminal: the interactive workbench)\n"
          "Prints the lines of one Try it: the whole match, then one line per group\n"
@@ -116,6 +204,37 @@ std::string UsageText() {
          "and the message. Without TEXT, or with TEXT \"-\", the text is all of\n"
          "standard input, taken as bytes.\n"
          "  --spans    print each span as \"start end\" (-1 -1 when unset), not its text\n"
+         "  --all      every match, left to right, none overlapping; each prints its\n"
+         "             lines (or spans); the next search starts where a match ended,\n"
+         "             one byte further after an empty one\n"
+         "  --count    print only the number of matches that --all would find\n"
+         "  --lines    each line of the text (split at line feeds) is its own sample;\n"
+         "             every line printed starts with the line's number and ':'\n"
+         "  --why      after \"No match\", lines starting \"Why: \" say why: the text lacks\n"
+         "             what every match needs, no position can start a match, or how\n"
+         "             far an attempt got, with the text and a caret under the byte\n"
+         "             where a node failed; after a regexp error, the compiler's own\n"
+         "             words and the expression with a caret where it stopped\n"
+         "  --json     one JSON object a line for each result: {\"outcome\":\"match\",\n"
+         "             \"spans\":[{\"start\":S,\"end\":E,\"text\":T},...]} (an unset group has\n"
+         "             start and end -1 and text null), {\"outcome\":\"no match\"} or\n"
+         "             {\"outcome\":\"error\",\"code\":C,\"message\":M,\"offset\":O,\n"
+         "             \"detail\":D}; with --lines a \"line\" member first, with --count\n"
+         "             {\"count\":N}, with --why the \"why\" members; byte 0xNN above 0x7E\n"
+         "             is written \\u00NN\n"
+         "  -f FILE, --expression-file FILE\n"
+         "             the expression is FILE's content, a final line feed dropped\n"
+         "  --stats    after the results, on standard error, what the searches did:\n"
+         "             \"stats: \" lines of searches, attempts, steps, memo, deepest\n"
+         "             backtrack and time; a warning when the memo had to step in\n"
+         "  --show     print the text with every match marked, instead of result lines:\n"
+         "             without colour [ ] around a match and ( ) around each group, the\n"
+         "             text's own \\ [ ] ( ) written \\\\ \\[ \\] \\( \\); bytes that are not\n"
+         "             printable written \\n \\t \\r or \\xNN; with --why, the why\n"
+         "             lines follow a text without a match\n"
+         "  --color=WHEN  colour the matches where the text is shown (--show, the\n"
+         "             workbench): auto (on a terminal, unless NO_COLOR is set), always,\n"
+         "             never\n"
          "  --dump     print the compiled program, one node a line, then its header\n"
          "  --help     print this help\n"
          "  --version  print the version\n"

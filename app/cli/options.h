@@ -14,9 +14,22 @@ enum class CliMode {
   kInteractive,  // no arguments at all: the workbench, if on a terminal
 };
 
+// When the echoed text is coloured: auto means on a terminal, unless NO_COLOR.
+enum class CliColor { kAuto, kAlways, kNever };
+
 struct CliOptions {
   CliMode m_mode = CliMode::kTryIt;
   bool m_spans = false;  // print offsets instead of texts
+  bool m_all = false;    // every match, not only the first
+  bool m_count = false;  // only the number of matches
+  bool m_lines = false;  // each line of the text is a sample of its own
+  bool m_why = false;    // say why after "No match" and after a regexp error
+  bool m_json = false;   // one JSON object per result
+  bool m_stats = false;  // what the searches did, on standard error
+  bool m_show = false;   // the text with every match marked, instead of result lines
+  CliColor m_color = CliColor::kAuto;
+  bool m_expression_from_file = false;  // -f FILE: m_expression_file holds FILE
+  std::string m_expression_file;
   std::string m_expression;
   bool m_text_from_stdin = true;  // no TEXT, or TEXT is "-"
   std::string m_text;             // the TEXT operand when not from stdin
@@ -27,6 +40,9 @@ struct CliParse {
   CliOptions m_options;
   std::string m_error;  // one line naming the problem when !m_ok
 };
+
+// Whether the run needs more than the classic Try it (result lines or spans).
+bool WantsSearchReport(const CliOptions& options);
 
 // arguments excludes the program name.
 CliParse ParseArguments(const std::vector<std::string>& arguments);

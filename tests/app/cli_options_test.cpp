@@ -53,6 +53,55 @@ TEST(CliArguments, AcceptedCommandLines) {
   }
 }
 
+TEST(CliArguments, SearchOptions) {
+  const CliParse all = ParseArguments({"--all", "--lines", "--json", "--stats", "a", "b", "--why"});
+  ASSERT_TRUE(all.m_ok) << all.m_error;
+  const CliOptions& o = all.m_options;
+  EXPECT_TRUE(o.m_all && o.m_lines && o.m_why && o.m_json && o.m_stats);
+  EXPECT_FALSE(o.m_show || o.m_spans || o.m_count);
+  EXPECT_TRUE(ParseArguments({"--count", "a"}).m_options.m_count);
+  EXPECT_TRUE(WantsSearchReport(o));
+  EXPECT_FALSE(WantsSearchReport(ParseArguments({"--spans", "a"}).m_options));
+
+  const struct {
+    Arguments arguments;
+    CliColor color;
+  } colours[] = {
+      {{"--show", "a"}, CliColor::kAuto},
+      {{"--color=never", "--color", "a"}, CliColor::kAuto},
+      {{"--color=always", "a"}, CliColor::kAlways},
+      {{"--color=never", "a"}, CliColor::kNever},
+  };
+  for (const auto& c : colours) {
+    const CliParse parse = ParseArguments(c.arguments);
+    ASSERT_TRUE(parse.m_ok) << parse.m_error;
+    EXPECT_EQ(parse.m_options.m_color, c.color);
+  }
+
+  // -f takes the next argument as FILE, whatever it looks like; the
+  // operands are then only TEXT.
+  const struct {
+    Arguments arguments;
+    const char* file;
+    bool from_stdin;
+    const char* text;
+  } files[] = {
+      {{"-f", "e.txt"}, "e.txt", true, ""},
+      {{"-f", "--all", "x"}, "--all", false, "x"},
+      {{"--expression-file", "e", "-"}, "e", true, ""},
+      {{"--expression-file=e", "t"}, "e", false, "t"},
+  };
+  for (const auto& c : files) {
+    SCOPED_TRACE(c.file);
+    const CliParse parse = ParseArguments(c.arguments);
+    ASSERT_TRUE(parse.m_ok) << parse.m_error;
+    EXPECT_TRUE(parse.m_options.m_expression_from_file);
+    EXPECT_EQ(parse.m_options.m_expression_file, c.file);
+    EXPECT_EQ(parse.m_options.m_text_from_stdin, c.from_stdin);
+    EXPECT_EQ(parse.m_options.m_text, c.text);
+  }
+}
+
 TEST(CliArguments, RefusedCommandLines) {
   const struct {
     Arguments arguments;
@@ -66,6 +115,14 @@ TEST(CliArguments, RefusedCommandLines) {
       {{"a", "b", "c"}, "too many arguments: 'c' follows the TEXT"},
       {{"--dump", "a", "b"}, "--dump takes an EXPRESSION and no TEXT"},
       {{"--dump", "--spans", "a"}, "--dump and --spans do not go together"},
+      {{"--dump", "--why", "a"}, "--dump takes no search option"},
+      {{"--count", "--show", "a"}, "--count and --show do not go together"},
+      {{"--count", "--why", "a"}, "--count and --why do not go together"},
+      {{"--show", "--spans", "a"}, "--show and --spans do not go together"},
+      {{"--json", "--spans", "a"}, "--json and --spans do not go together"},
+      {{"--color=maybe", "a"}, "--color takes auto, always or never, not 'maybe'"},
+      {{"a", "--expression-file"}, "--expression-file needs a FILE"},
+      {{"-f", "e", "t", "u"}, "too many arguments: 'u' follows the TEXT"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);

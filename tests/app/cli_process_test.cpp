@@ -2,6 +2,7 @@
 // and standard error, and its exit status, for each kind of run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -213,15 +214,26 @@ TEST(CliDump, MustTextNamesItsNode) {
 
 // ---- Interactive workbench ---------------------------------------------------------------
 
+// The terminal's own line ends (\r\n) read as plain ones.
+std::string WithoutReturns(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
 TEST(CliWorkbench, AsksUntilEndOfInputOnATerminal) {
+  const TempFolder state;
   ProcessInput input;
   input.kind = StdinKind::kTerminal;
+  input.prompts = {"Regular Expression: ", "Match: "};
+  input.environment = {"XDG_STATE_HOME=" + state.Path(), "TERM=xterm", "NO_COLOR=1"};
   input.bytes = "(a)|b\nxb\n*\nx\n\x04";
   const ProcessResult result = RunCli({}, input);
-  EXPECT_EQ(result.out,
-            "Regular Expression: Match: b\n-\n"
-            "Regular Expression: Match: Regexp Error: quantifier operator invalid\n"
-            "Regular Expression: \n");
+  // The line editor echoes what is typed, and Ctrl-D as ^D.
+  EXPECT_EQ(WithoutReturns(result.out),
+            "Regular Expression: (a)|b\nMatch: xb\nb\n-\nText: x[b]\n"
+            "Regular Expression: *\nMatch: x\nRegexp Error: quantifier operator invalid\n"
+            "Why: ?+* follows nothing, at offset 0:\n  *\n  ^\n"
+            "Regular Expression: ^D\n");
   EXPECT_EQ(result.status, 0);
 }
 

@@ -2,6 +2,7 @@
 // so that neither side can block the other however much is written.
 #include "tests/app/run_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -20,7 +21,31 @@ constexpr char kTerminalEof = '\x04';
 
 constexpr std::size_t kChunk = 4096;
 
-[[noreturn]] void ExecChild(const std::string& path, const std::vector<std::string>& arguments) {
+// A program that neither ends nor writes for this long is stuck: the run is
+// cut short (the child killed) so that the test fails instead of hanging.
+constexpr int kQuietLimitMs = 30000;
+
+// While input waits for the line editor to take the terminal over, the
+// terminal's mode is looked at again this often.
+constexpr int kModePollMs = 5;
+
+// Whether the program reads the terminal a key at a time, as a line editor
+// does while it edits a line; the master side sees the slave's settings.
+bool ReadsKeys(int terminal) {
+  termios mode{};
+  return tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
+}
+
+[[noreturn]] void ExecChild(const std::string& path, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment) {
+  for (const std::string& change : environment) {
+    const std::size_t equals = change.find('=');
+    if (equals == std::string::npos) {
+      unsetenv(change.c_str());
+    } else {
+      setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
+    }
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& argument : arguments) {
@@ -38,10 +63,41 @@ void Redirect(int from, int to) {
   }
 }
 
+// How many bytes of input may be written so far. A terminal is fed only as
+// the program asks: its first line once the first prompt has been written,
+// each further line (up to a line end or Ctrl-C) once one more prompt has.
+// A line editor sets the terminal up before each prompt, and a line typed
+// ahead of that would be read the terminal's plain way instead.
+std::size_t FeedAllowed(const std::string& input, bool feed_is_out, const ProcessResult& result,
+                        const std::vector<std::string>& prompts) {
+  if (!feed_is_out) {
+    return input.size();
+  }
+  if (prompts.empty()) {
+    return result.out.empty() ? 0 : input.size();
+  }
+  std::size_t asked = 0;
+  for (const std::string& prompt : prompts) {
+    for (std::size_t at = result.out.find(prompt); at != std::string::npos;
+         at = result.out.find(prompt, at + prompt.size())) {
+      ++asked;
+    }
+  }
+  std::size_t end = 0;
+  for (; asked > 0 && end < input.size(); --asked) {
+    end = input.find_first_of("\r\n\x03", end);
+    end = end == std::string::npos ? input.size() : end + 1;
+  }
+  return end;
+}
+
 // Feeds input to `feed` (closing it when done, unless it is also read) and
-// drains `out` and `err` until both are closed.
-void Pump(int feed, const std::string& input, bool feed_is_out, int out, int err,
-          ProcessResult& result) {
+// drains `out` and `err` until both are closed. A terminal fed by prompts
+// gets each line only once the line editor reads keys: a line typed while the
+// terminal is still in its plain mode would be echoed and read that way.
+// False when the program went quiet for kQuietLimitMs.
+bool Pump(int feed, const std::string& input, bool feed_is_out, int out, int err,
+          const std::vector<std::string>& prompts, ProcessResult& result) {
   std::size_t fed = 0;
   bool feeding = feed >= 0;
   if (feeding && input.empty() && !feed_is_out) {
@@ -50,17 +106,30 @@ void Pump(int feed, const std::string& input, bool feed_is_out, int out, int err
   }
   bool out_open = true;
   bool err_open = err >= 0;
+  int quiet_ms = 0;
   while (out_open || err_open) {
     pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {feed, POLLOUT, 0}};
     fds[0].fd = out_open ? out : -1;
     fds[1].fd = err_open ? err : -1;
-    fds[2].fd = feeding && fed < input.size() ? feed : -1;
-    if (poll(fds, 3, -1) < 0) {
+    const std::size_t allowed = FeedAllowed(input, feed_is_out, result, prompts);
+    const bool due = feeding && fed < allowed;
+    const bool held = due && feed_is_out && !prompts.empty() && !ReadsKeys(feed);
+    fds[2].fd = due && !held ? feed : -1;
+    const int ready = poll(fds, 3, held ? kModePollMs : kQuietLimitMs);
+    if (ready < 0) {
       if (errno == EINTR) {
         continue;
       }
-      return;
+      return true;
     }
+    if (ready == 0) {
+      quiet_ms += held ? kModePollMs : kQuietLimitMs;
+      if (quiet_ms < kQuietLimitMs) {
+        continue;
+      }
+      return false;
+    }
+    quiet_ms = 0;
     char chunk[kChunk];
     for (int i = 0; i < 2; ++i) {
       if (fds[i].revents == 0) {
@@ -75,7 +144,7 @@ void Pump(int feed, const std::string& input, bool feed_is_out, int out, int err
       }
     }
     if (fds[2].revents != 0) {
-      const ssize_t put = write(feed, input.data() + fed, input.size() - fed);
+      const ssize_t put = write(feed, input.data() + fed, allowed - fed);
       if (put > 0) {
         fed += static_cast<std::size_t>(put);
       }
@@ -87,6 +156,7 @@ void Pump(int feed, const std::string& input, bool feed_is_out, int out, int err
       }
     }
   }
+  return true;
 }
 
 int WaitFor(pid_t child) {
@@ -120,14 +190,17 @@ ProcessResult RunOnPipes(const std::string& path, const std::vector<std::string>
         close(fd);
       }
     }
-    ExecChild(path, arguments);
+    ExecChild(path, arguments, input.environment);
   }
   close(in[0]);
   close(out[1]);
   close(err[1]);
   ProcessResult result;
   const std::string feed = input.kind == StdinKind::kBytes ? input.bytes : std::string();
-  Pump(in[1], feed, false, out[0], err[0], result);
+  const bool ended = Pump(in[1], feed, false, out[0], err[0], {}, result);
+  if (!ended) {
+    kill(child, SIGKILL);
+  }
   close(out[0]);
   close(err[0]);
   result.status = WaitFor(child);
@@ -146,13 +219,15 @@ ProcessResult RunOnTerminal(const std::string& path, const std::vector<std::stri
   int terminal = -1;
   const pid_t child = forkpty(&terminal, nullptr, &settings, nullptr);
   if (child == 0) {
-    ExecChild(path, arguments);
+    ExecChild(path, arguments, input.environment);
   }
   if (child < 0) {
     return {};
   }
   ProcessResult result;
-  Pump(terminal, input.bytes, true, terminal, -1, result);
+  if (!Pump(terminal, input.bytes, true, terminal, -1, input.prompts, result)) {
+    kill(child, SIGKILL);
+  }
   close(terminal);
   result.status = WaitFor(child);
   return result;
@@ -165,4 +240,28 @@ ProcessResult RunProcess(const std::string& path, const std::vector<std::string>
   std::signal(SIGPIPE, SIG_IGN);
   return input.kind == StdinKind::kTerminal ? RunOnTerminal(path, arguments, input)
                                             : RunOnPipes(path, arguments, input);
+}
+
+TempFolder::TempFolder() {
+  char name[] = "/tmp/fennick-test-XXXXXX";
+  if (mkdtemp(name) != nullptr) {
+    m_path = name;
+  }
+}
+
+// Removes the files the folder holds (tests make no subfolders), then it.
+TempFolder::~TempFolder() {
+  if (m_path.empty()) {
+    return;
+  }
+  if (DIR* folder = opendir(m_path.c_str())) {
+    while (const dirent* entry = readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") {
+        unlink((m_path + "/" + name).c_str());
+      }
+    }
+    closedir(folder);
+  }
+  rmdir(m_path.c_str());
 }

@@ -16,12 +16,30 @@ struct ProcessInput {
   StdinKind kind = StdinKind::kBytes;
   std::string bytes;
   bool stdout_full = false;  // standard output is /dev/full
+  // kTerminal: the prompts the program writes; when given, each line of bytes
+  // is fed only once the program has asked for it with one of them.
+  std::vector<std::string> prompts;
+  // Changes to the child's environment: "NAME=value" sets, "NAME" unsets.
+  std::vector<std::string> environment;
 };
 
 struct ProcessResult {
   std::string out;  // standard output (for kTerminal: everything the terminal got)
   std::string err;
   int status = -1;  // exit status, or -1 when the process did not exit normally
+};
+
+// A fresh folder under /tmp, removed with what it holds when done.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
 };
 
 ProcessResult RunProcess(const std::string& path, const std::vector<std::string>& arguments,

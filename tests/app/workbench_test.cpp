@@ -1,5 +1,6 @@
 // The interactive workbench driven in process through memory streams: its
-// prompts and result lines, end of input at either prompt, and NUL refusal.
+// prompts, result lines and the lines that explain them, the kept
+// expression, end of input at either prompt, and NUL refusal.
 #include "app/cli/workbench.h"
 
 #include <gtest/gtest.h>
@@ -55,17 +56,24 @@ TEST(Workbench, RoundsUntilEndOfInput) {
   } cases[] = {
       {"no input", "", std::string(kAskExpression) + "\n"},
       {"one round", "(a)|(b)\nb\n",
-       std::string(kAskExpression) + kAskText + "b\n-\nb\n" + kAskExpression + "\n"},
+       std::string(kAskExpression) + kAskText + "b\n-\nb\nText: [(b)]\n" + kAskExpression + "\n"},
       {"two rounds", "z\nabc\n(\n\n",
-       std::string(kAskExpression) + kAskText + "No match\n" + kAskExpression + kAskText +
-           "Regexp Error: parenteses () not balanced\n" + kAskExpression + "\n"},
+       std::string(kAskExpression) + kAskText + "No match\nWhy: no position can start a match\n" +
+           kAskExpression + kAskText + "Regexp Error: parenteses () not balanced\n" +
+           "Why: unterminated (), at offset 1:\n  (\n   ^\n" + kAskExpression + "\n"},
       {"last line without newline", "b+\nabb",
-       std::string(kAskExpression) + kAskText + "bb\n" + kAskExpression + "\n"},
-      {"end at the text prompt", "abc\n", std::string(kAskExpression) + kAskText + "\n"},
+       std::string(kAskExpression) + kAskText + "bb\nText: a[bb]\n" + kAskExpression + "\n"},
+      {"end at the text prompt", "abc\n",
+       std::string(kAskExpression) + kAskText +
+           "\n(end of input: the expression \"abc\" is dropped untried)\n"},
       {"empty lines", "\n\n",
-       std::string(kAskExpression) + kAskText + "\n" + kAskExpression + "\n"},
+       std::string(kAskExpression) + kAskText + "\nText: []\n" + kAskExpression + "\n"},
+      {"empty expression keeps the last", "b+\nabb\n\nxbx\n",
+       std::string(kAskExpression) + kAskText + "bb\nText: a[bb]\n" + kAskExpression + kAskText +
+           "b\nText: x[b]x\n" + kAskExpression + "\n"},
       {"high bytes", "\xE9+\ncaf\xE9\xE9\n",
-       std::string(kAskExpression) + kAskText + "\xE9\xE9\n" + kAskExpression + "\n"},
+       std::string(kAskExpression) + kAskText + "\xE9\xE9\nText: caf[\\xE9\\xE9]\n" +
+           kAskExpression + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -78,8 +86,8 @@ TEST(Workbench, RoundsUntilEndOfInput) {
 
 TEST(Workbench, LineWithNulIsRefusedAndAskedAgain) {
   const WorkbenchRun run = RunOn(std::string("a\0b\nx\na\na\n", 10));
-  EXPECT_EQ(run.out, std::string(kAskExpression) + kAskText + kAskExpression + kAskText + "a\n" +
-                         kAskExpression + "\n");
+  EXPECT_EQ(run.out, std::string(kAskExpression) + kAskText + kAskExpression + kAskText +
+                         "a\nText: [a]\n" + kAskExpression + "\n");
   EXPECT_EQ(run.err, "fennick-cli: that line holds a NUL byte, which the engine cannot take\n");
   EXPECT_EQ(run.status, 0);
 }

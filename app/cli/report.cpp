@@ -1,0 +1,269 @@
+// BuildReport: one sample or one per line, the first match or every one, and
+// each printed as result lines, spans, JSON or a marked text.
+#include "app/cli/report.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "app/cli/cli.h"
+#include "app/program_listing.h"
+#include "app/cli/text_display.h"
+#include "app/result_lines.h"
+
+namespace {
+
+const char kWhy[] = "Why: ";
+const char kContextIndent[] = "  ";
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) out += DisplayByte(static_cast<unsigned char>(c), false);
+  return out + "\"";
+}
+
+std::string SpanLine(const re_span& span) {
+  return std::to_string(span.start) + " " + std::to_string(span.end);
+}
+
+std::string SpanText(const std::string& text, const re_span& span) {
+  return text.substr(static_cast<std::size_t>(span.start),
+                     static_cast<std::size_t>(span.end - span.start));
+}
+
+// One sample: the whole text, or one of its lines with its number.
+struct Sample {
+  std::string text;
+  int line = 0;  // 0: the whole text
+};
+
+// Lines split at line feeds; a final line feed ends the last line.
+std::vector<Sample> SamplesOf(const std::string& text, bool lines) {
+  if (!lines) {
+    return {{text, 0}};
+  }
+  std::vector<Sample> samples;
+  std::size_t start = 0;
+  int number = 1;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    samples.push_back({text.substr(start, end - start), number++});
+    start = end + 1;
+  }
+  return samples;
+}
+
+// The "line" member or prefix of a sample's results.
+std::string LinePrefix(const Sample& sample) {
+  return sample.line == 0 ? "" : std::to_string(sample.line) + ":";
+}
+std::string JsonLineMember(const Sample& sample) {
+  return sample.line == 0 ? "" : "\"line\":" + std::to_string(sample.line) + ",";
+}
+
+std::string JsonMatch(const Sample& sample, const std::vector<re_span>& spans) {
+  std::string out = "{" + JsonLineMember(sample) + "\"outcome\":\"match\",\"spans\":[";
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const re_span& span = spans[i];
+    out += i == 0 ? "{" : ",{";
+    out += "\"start\":" + std::to_string(span.start) + ",\"end\":" + std::to_string(span.end) +
+           ",\"text\":" + (span.start < 0 ? "null" : JsonString(SpanText(sample.text, span)));
+    out += "}";
+  }
+  return out + "]}";
+}
+
+std::string JsonWhy(const CCompiledExpression& program, const re_search_stats& stats) {
+  switch (stats.why) {
+    case RE_WHY_MUST_TEXT:
+      return ",\"why\":\"must text\",\"must_text\":" +
+             JsonString(std::string(program.Get()->must_text,
+                                    static_cast<std::size_t>(program.Get()->must_len)));
+    case RE_WHY_NO_START:
+      return ",\"why\":\"no start\"";
+    case RE_WHY_FURTHEST:
+      return ",\"why\":\"furthest\",\"furthest_offset\":" + std::to_string(stats.furthest_offset) +
+             ",\"furthest_node\":" + std::to_string(stats.furthest_node) +
+             ",\"node\":" + JsonString(NodeSummary(*program.Get(), stats.furthest_node));
+    default:
+      return "";
+  }
+}
+
+std::string JsonError(int code, const re_compile_detail* detail, const Sample* sample) {
+  char message[128];
+  re_errtext(code, nullptr, message, sizeof message);
+  std::string out = "{" + (sample ? JsonLineMember(*sample) : "") + "\"outcome\":\"error\",";
+  out += "\"code\":" + std::to_string(code) + ",\"message\":" + JsonString(message);
+  out += ",\"offset\":" + std::to_string(detail ? detail->offset : -1);
+  out += ",\"detail\":" +
+         (detail && detail->detail ? JsonString(detail->detail) : std::string("null"));
+  return out + "}";
+}
+
+void AddJsonResults(const CliOptions& options, const CCompiledExpression& program,
+                    const Sample& sample, const CMatches& found, std::vector<std::string>& out) {
+  for (const auto& spans : found.m_matches) out.push_back(JsonMatch(sample, spans));
+  if (found.m_result == 0) {
+    out.push_back("{" + JsonLineMember(sample) + "\"outcome\":\"no match\"" +
+                  (options.m_why ? JsonWhy(program, found.m_last) : "") + "}");
+  }
+}
+
+void AddResultLines(const CliOptions& options, const CCompiledExpression& program,
+                    const Sample& sample, const CMatches& found, std::vector<std::string>& out) {
+  const std::string prefix = LinePrefix(sample);
+  for (const auto& spans : found.m_matches) {
+    if (options.m_spans) {
+      for (const re_span& span : spans) out.push_back(prefix + SpanLine(span));
+    } else {
+      for (const std::string& line : MatchLines(sample.text, spans)) out.push_back(prefix + line);
+    }
+  }
+  if (found.m_result == 0) {
+    out.push_back(prefix + kNoMatchLine);
+    if (options.m_why) {
+      for (const std::string& line : NoMatchWhyLines(program, sample.text, found.m_last)) {
+        out.push_back(prefix + line);
+      }
+    }
+  }
+}
+
+// What one sample adds to the report; --count only counts.
+void ReportSample(const CliOptions& options, const CCompiledExpression& program,
+                  const Sample& sample, bool colour, CSearchTotals* totals, CReport& report,
+                  int64_t& match_count) {
+  const bool every = options.m_all || options.m_count || options.m_show;
+  const CMatches found = FindMatches(program, sample.text, every, totals);
+  match_count += static_cast<int64_t>(found.m_matches.size());
+  std::vector<std::string>& out = report.m_out;
+  if (options.m_json && !options.m_count) {
+    AddJsonResults(options, program, sample, found, out);
+  } else if (options.m_show) {
+    out.push_back(LinePrefix(sample) + MarkedText(sample.text, found.m_matches, colour));
+    if (options.m_why && found.m_result == 0) {
+      for (const std::string& line : NoMatchWhyLines(program, sample.text, found.m_last)) {
+        out.push_back(LinePrefix(sample) + line);
+      }
+    }
+  } else if (!options.m_count) {
+    AddResultLines(options, program, sample, found, out);
+  }
+  if (found.m_result < 0) {
+    out.push_back(options.m_json ? JsonError(found.m_result, nullptr, &sample)
+                                 : LinePrefix(sample) + RegexpErrorLine(found.m_result));
+    report.m_status = kExitTrouble;
+  } else if (found.m_result == 1 && report.m_status == kExitNoMatch) {
+    report.m_status = kExitMatch;
+  }
+}
+
+std::vector<std::string> StatsLines(const CSearchTotals& totals) {
+  char time[64];
+  std::snprintf(time, sizeof time, "stats: time %.3f ms", totals.m_seconds * 1000);
+  std::vector<std::string> lines = {
+      "stats: searches " + std::to_string(totals.m_searches),
+      "stats: attempts " + std::to_string(totals.m_attempts),
+      "stats: steps " + std::to_string(totals.m_steps),
+      totals.m_memo_used ? "stats: memo " + std::to_string(totals.m_memo_bytes) + " bytes"
+                         : "stats: memo none",
+      "stats: deepest backtrack " + std::to_string(totals.m_deepest_backtrack),
+      time,
+  };
+  if (totals.m_memo_used) {
+    lines.push_back("fennick-cli: warning: this expression backtracks heavily on this text");
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> MatchLines(const std::string& text, const std::vector<re_span>& spans) {
+  std::vector<std::string> lines;
+  for (const re_span& span : spans) lines.push_back(span.start < 0 ? "-" : SpanText(text, span));
+  return lines;
+}
+
+std::vector<std::string> NoMatchWhyLines(const CCompiledExpression& program,
+                                         const std::string& text, const re_search_stats& stats) {
+  switch (stats.why) {
+    case RE_WHY_MUST_TEXT: {
+      const std::string must(program.Get()->must_text,
+                             static_cast<std::size_t>(program.Get()->must_len));
+      return {kWhy + std::string("the text never holds ") + Quoted(must) +
+              ", which every match contains"};
+    }
+    case RE_WHY_NO_START:
+      return {kWhy + std::string("no position can start a match")};
+    case RE_WHY_FURTHEST: {
+      std::vector<std::string> lines = {
+          kWhy + std::string("an attempt matched the text up to offset ") +
+          std::to_string(stats.furthest_offset) + ", where node " +
+          std::to_string(stats.furthest_node) + " (" +
+          NodeSummary(*program.Get(), stats.furthest_node) + ") failed:"};
+      for (std::string& line : CaretLines(text, stats.furthest_offset, kContextIndent)) {
+        lines.push_back(std::move(line));
+      }
+      return lines;
+    }
+    default:
+      return {};
+  }
+}
+
+std::vector<std::string> CompileWhyLines(const std::string& expression,
+                                         const re_compile_detail& detail) {
+  if (detail.detail == nullptr) {
+    return {};
+  }
+  if (detail.offset < 0) {
+    return {kWhy + std::string(detail.detail)};
+  }
+  std::vector<std::string> lines = {kWhy + std::string(detail.detail) + ", at offset " +
+                                    std::to_string(detail.offset) + ":"};
+  for (std::string& line : CaretLines(expression, detail.offset, kContextIndent)) {
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+CReport BuildReport(const CliOptions& options, const std::string& expression,
+                    const std::string& text, bool colour) {
+  CReport report;
+  const CCompiledExpression program(expression);
+  if (program.Result() < 0) {
+    report.m_status = kExitTrouble;
+    if (options.m_json) {
+      report.m_out.push_back(JsonError(program.Result(), &program.Detail(), nullptr));
+    } else {
+      report.m_out.push_back(RegexpErrorLine(program.Result()));
+      if (options.m_why) {
+        for (std::string& line : CompileWhyLines(expression, program.Detail())) {
+          report.m_out.push_back(std::move(line));
+        }
+      }
+    }
+    return report;
+  }
+  report.m_status = kExitNoMatch;
+  CSearchTotals totals;
+  const bool keep_stats = options.m_why || options.m_stats;
+  int64_t match_count = 0;
+  for (const Sample& sample : SamplesOf(text, options.m_lines)) {
+    ReportSample(options, program, sample, colour, keep_stats ? &totals : nullptr, report,
+                 match_count);
+    if (report.m_status == kExitTrouble) {
+      break;
+    }
+  }
+  if (options.m_count && report.m_status != kExitTrouble) {
+    report.m_out.push_back(options.m_json ? "{\"count\":" + std::to_string(match_count) + "}"
+                                          : std::to_string(match_count));
+  }
+  if (options.m_stats) {
+    report.m_err = StatsLines(totals);
+  }
+  return report;
+}

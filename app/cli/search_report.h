@@ -1,0 +1,57 @@
+// The searches behind fennick-cli's reports: a compiled program with the
+// compiler's detail, every match of a text (or the first) through the offset
+// search, and what the searches did, summed over a run.
+#ifndef FENNICK_APP_CLI_SEARCH_REPORT_H
+#define FENNICK_APP_CLI_SEARCH_REPORT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+// Owns one compiled program, or the code and detail of why there is none.
+class CCompiledExpression {
+ public:
+  explicit CCompiledExpression(const std::string& expression);
+  ~CCompiledExpression();
+  CCompiledExpression(const CCompiledExpression&) = delete;
+  CCompiledExpression& operator=(const CCompiledExpression&) = delete;
+
+  int Result() const { return m_result; }
+  const re_program* Get() const { return m_program; }
+  const re_compile_detail& Detail() const { return m_detail; }
+  int SpanCount() const;
+
+ private:
+  re_program* m_program = nullptr;
+  re_compile_detail m_detail{-1, nullptr};
+  int m_result;
+};
+
+// What the searches of a run did, summed (maxima for memo and depth).
+struct CSearchTotals {
+  int64_t m_searches = 0;
+  int64_t m_attempts = 0;
+  int64_t m_steps = 0;
+  bool m_memo_used = false;
+  std::size_t m_memo_bytes = 0;
+  int64_t m_deepest_backtrack = 0;
+  double m_seconds = 0;
+
+  void Add(const re_search_stats& stats);
+};
+
+struct CMatches {
+  int m_result = 0;  // 1: some match; 0: none; negative: the code that ended the searches
+  std::vector<std::vector<re_span>> m_matches;
+  re_search_stats m_last{};  // of the last search, when asked (why no match)
+};
+
+// The first match of text, or with every set all of them, left to right: the
+// next search starts where a match ended, one byte further after an empty one.
+// With totals, each search also records what it did into them.
+CMatches FindMatches(const CCompiledExpression& program, const std::string& text, bool every,
+                     CSearchTotals* totals);
+
+#endif

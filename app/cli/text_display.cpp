@@ -1,0 +1,209 @@
+// Escaping, marking, cutting and quoting of texts for fennick-cli's output.
+#include "app/cli/text_display.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Bytes of context shown either side of a caret: enough to recognise the
+// place, short enough that the two lines fit a terminal's width.
+constexpr int kContextBytes = 30;
+
+// Six colours in turn for the groups, as SGR codes in reverse video.
+const char* const kGroupColours[] = {"\x1b[7;31m", "\x1b[7;32m", "\x1b[7;33m",
+                                     "\x1b[7;34m", "\x1b[7;35m", "\x1b[7;36m"};
+constexpr int kGroupColourCount = 6;
+const char kMatchColour[] = "\x1b[7m";
+const char kColourOff[] = "\x1b[0m";
+
+bool IsSet(const re_span& span) { return span.start >= 0 && span.end >= span.start; }
+
+// The style of the byte at p inside a match: the innermost group holding it
+// (the one that starts latest, the higher number on a tie), else 0.
+int StyleAt(const std::vector<re_span>& spans, int p) {
+  int style = 0;
+  int latest = -1;
+  for (std::size_t n = 1; n < spans.size(); ++n) {
+    const re_span& span = spans[n];
+    if (IsSet(span) && span.start <= p && p < span.end && span.start >= latest) {
+      style = static_cast<int>(n);
+      latest = span.start;
+    }
+  }
+  return style;
+}
+
+const char* StyleCode(int style) {
+  return style == 0 ? kMatchColour : kGroupColours[(style - 1) % kGroupColourCount];
+}
+
+void AppendColoured(const std::string& text, const std::vector<re_span>& spans, std::string& out) {
+  int current = -1;
+  for (int p = spans[0].start; p < spans[0].end; ++p) {
+    const int style = StyleAt(spans, p);
+    if (style != current) {
+      out += kColourOff;
+      out += StyleCode(style);
+      current = style;
+    }
+    out += DisplayByte(static_cast<unsigned char>(text[static_cast<std::size_t>(p)]), false);
+  }
+  out += kColourOff;
+}
+
+// The marks that stand at position p of a match, closing ones first: groups
+// that end there (innermost first), then those that begin there (outermost
+// first), an empty group as "()".
+std::string MarksAt(const std::vector<re_span>& spans, int p) {
+  struct Mark {
+    int other_end;
+    int n;
+  };
+  std::vector<Mark> closing;
+  std::vector<Mark> opening;
+  int empty = 0;
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    const re_span& span = spans[i];
+    if (!IsSet(span))
+      continue;
+    if (span.start == span.end) {
+      empty += span.start == p ? 1 : 0;
+    } else if (span.end == p) {
+      closing.push_back({span.start, static_cast<int>(i)});
+    } else if (span.start == p) {
+      opening.push_back({span.end, static_cast<int>(i)});
+    }
+  }
+  std::sort(closing.begin(), closing.end(), [](const Mark& a, const Mark& b) {
+    return a.other_end != b.other_end ? a.other_end > b.other_end : a.n > b.n;
+  });
+  std::sort(opening.begin(), opening.end(), [](const Mark& a, const Mark& b) {
+    return a.other_end != b.other_end ? a.other_end > b.other_end : a.n < b.n;
+  });
+  std::string marks(closing.size(), ')');
+  marks += std::string(opening.size(), '(');
+  for (int i = 0; i < empty; ++i) marks += "()";
+  return marks;
+}
+
+void AppendBracketed(const std::string& text, const std::vector<re_span>& spans, std::string& out) {
+  out += '[';
+  for (int p = spans[0].start;; ++p) {
+    out += MarksAt(spans, p);
+    if (p == spans[0].end)
+      break;
+    out += DisplayByte(static_cast<unsigned char>(text[static_cast<std::size_t>(p)]), true);
+  }
+  out += ']';
+}
+
+}  // namespace
+
+std::string DisplayByte(unsigned char c, bool brackets) {
+  switch (c) {
+    case '\\':
+      return "\\\\";
+    case '\n':
+      return "\\n";
+    case '\t':
+      return "\\t";
+    case '\r':
+      return "\\r";
+    case '[':
+    case ']':
+    case '(':
+    case ')':
+      return brackets ? std::string("\\") + static_cast<char>(c)
+                      : std::string(1, static_cast<char>(c));
+    default:
+      break;
+  }
+  if (c >= 0x20 && c <= 0x7E) {
+    return std::string(1, static_cast<char>(c));
+  }
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\x%02X", c);
+  return escape;
+}
+
+std::string MarkedText(const std::string& text, const std::vector<std::vector<re_span>>& matches,
+                       bool colour) {
+  std::string out;
+  int p = 0;
+  for (const std::vector<re_span>& spans : matches) {
+    for (; p < spans[0].start; ++p) {
+      out += DisplayByte(static_cast<unsigned char>(text[static_cast<std::size_t>(p)]), !colour);
+    }
+    if (colour) {
+      AppendColoured(text, spans, out);
+    } else {
+      AppendBracketed(text, spans, out);
+    }
+    p = spans[0].end;
+  }
+  for (; p < static_cast<int>(text.size()); ++p) {
+    out += DisplayByte(static_cast<unsigned char>(text[static_cast<std::size_t>(p)]), !colour);
+  }
+  return out;
+}
+
+std::vector<std::string> CaretLines(const std::string& text, int offset,
+                                    const std::string& indent) {
+  const int length = static_cast<int>(text.size());
+  const int from = std::max(0, offset - kContextBytes);
+  const int to = std::min(length, offset + kContextBytes);
+  std::string shown = indent;
+  std::string caret = indent;
+  if (from > 0) {
+    shown += "...";
+    caret += "   ";
+  }
+  for (int p = from; p < to; ++p) {
+    const std::string byte =
+        DisplayByte(static_cast<unsigned char>(text[static_cast<std::size_t>(p)]), false);
+    if (p < offset) {
+      caret += std::string(byte.size(), ' ');
+    }
+    shown += byte;
+  }
+  if (to < length) {
+    shown += "...";
+  }
+  caret += '^';
+  return {shown, caret};
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (c >= 0x20 && c <= 0x7E) {
+          out += static_cast<char>(c);
+        } else {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", c);
+          out += escape;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}

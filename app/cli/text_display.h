@@ -1,0 +1,33 @@
+// How fennick-cli shows texts that may hold any byte: escaped for a terminal,
+// with matches marked by colour or by brackets, cut around an offset with a
+// caret under it, and as JSON strings.
+#ifndef FENNICK_APP_CLI_TEXT_DISPLAY_H
+#define FENNICK_APP_CLI_TEXT_DISPLAY_H
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+// One byte as shown: printable ASCII as itself (a backslash doubled), line
+// feed, tab and carriage return as \n \t \r, any other byte as \xNN. With
+// brackets, the text's own [ ] ( ) are written \[ \] \( \) as well, so that
+// the marks stay apart from the text.
+std::string DisplayByte(unsigned char c, bool brackets);
+
+// The text with each match marked: with colour, the whole match in reverse
+// video and each group in reverse video of a colour of its own (six in turn);
+// without, [ ] around a match and ( ) around each group. Each match is its
+// spans, entry 0 the whole match; matches are in order and do not overlap.
+std::string MarkedText(const std::string& text, const std::vector<std::vector<re_span>>& matches,
+                       bool colour);
+
+// Two lines: the text around offset (at most kContextBytes either side, "..."
+// where it is cut) and a caret under the byte at offset, or just past the
+// end when offset is the text's length. Each line starts with indent.
+std::vector<std::string> CaretLines(const std::string& text, int offset, const std::string& indent);
+
+// text as a JSON string with its quotes; bytes above 0x7E as \u0080..\u00FF.
+std::string JsonString(const std::string& text);
+
+#endif

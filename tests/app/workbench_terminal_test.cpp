@@ -1,0 +1,93 @@
+// The interactive workbench on a pseudo-terminal, as a person types at it:
+// history recalled with the up arrow (within a session and from the last
+// one), the empty line that keeps the expression, Ctrl-C and Ctrl-D, and a
+// pasted line longer than the terminal's own line limit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/app/run_process.h"
+
+namespace {
+
+const char kUpArrow[] = "\x1b[A";
+const char kCtrlC[] = "\x03";
+const char kCtrlD[] = "\x04";
+
+// The result lines are read from what the terminal got, with its \r\n read
+// as \n; what the line editor draws between them is not compared.
+std::string Session(const TempFolder& state, const std::string& typed) {
+  ProcessInput input;
+  input.kind = StdinKind::kTerminal;
+  input.prompts = {"Regular Expression: ", "Match: "};
+  input.environment = {"XDG_STATE_HOME=" + state.Path(), "TERM=xterm", "NO_COLOR=1"};
+  input.bytes = typed;
+  const ProcessResult result = RunProcess(FENNICK_CLI_PATH, {}, input);
+  EXPECT_EQ(result.status, 0);
+  std::string out = result.out;
+  out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+  return out;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+bool Holds(const std::string& out, const std::string& part) {
+  return out.find(part) != std::string::npos;
+}
+
+TEST(WorkbenchTerminal, HistoryAndTheKeptExpression) {
+  const TempFolder state;
+  const std::string out = Session(state, std::string("b+\rabbc\r") +   // a first round
+                                             kUpArrow + "\rxbbbx\r" +  // b+ recalled
+                                             "\rab\r" +                // b+ kept
+                                             kCtrlD);
+  EXPECT_TRUE(Holds(out, "\nbb\nText: a[bb]c\n")) << out;
+  EXPECT_TRUE(Holds(out, "\nbbb\nText: x[bbb]x\n")) << out;
+  EXPECT_TRUE(Holds(out, "\nb\nText: a[b]\n")) << out;
+  // Each prompt keeps its own history, saved for the next session.
+  EXPECT_TRUE(Holds(FileText(state.Path() + "/fennick/expression_history"), "\nb+\n"));
+  EXPECT_TRUE(Holds(FileText(state.Path() + "/fennick/text_history"), "\nxbbbx\n"));
+  const std::string next = Session(state, std::string(kUpArrow) + "\rbb\r" + kCtrlD);
+  EXPECT_TRUE(Holds(next, "\nbb\nText: [bb]\n")) << next;
+}
+
+TEST(WorkbenchTerminal, CtrlCAbandonsTheLineAndCtrlDEnds) {
+  const TempFolder state;
+  const std::string out =
+      Session(state, std::string("zz") + kCtrlC + "a\r" + "xx" + kCtrlC + "ba\r" + "(x\r" + kCtrlD);
+  // Neither abandoned line was taken: the Try it is a on ba.
+  EXPECT_TRUE(Holds(out, "\na\nText: b[a]\n")) << out;
+  // Each abandoned line is left as typed, and the question asked again.
+  EXPECT_TRUE(Holds(out, "Regular Expression: zz\nRegular Expression: a\nMatch: xx\nMatch: ba\n"))
+      << out;
+  EXPECT_TRUE(Holds(out, "(end of input: the expression \"(x\" is dropped untried)\n")) << out;
+}
+
+TEST(WorkbenchTerminal, WhyAfterNoMatch) {
+  const TempFolder state;
+  const std::string out = Session(state, std::string("a(b|c)+d\rxxabcbce\r") + kCtrlD);
+  EXPECT_TRUE(Holds(out,
+                    "\nNo match\n"
+                    "Why: an attempt matched the text up to offset 7, where node 43 (LITERAL "
+                    "\"d\") failed:\n"
+                    "  xxabcbce\n"
+                    "         ^\n"))
+      << out;
+}
+
+TEST(WorkbenchTerminal, PastedLineLongerThanTheTerminalLimit) {
+  const TempFolder state;
+  const std::string pasted(5000, 'a');
+  const std::string out = Session(state, "a*b\r" + pasted + "b\r" + kCtrlD);
+  EXPECT_TRUE(Holds(out, "\n" + pasted + "b\nText: [" + pasted + "b]\n")) << out.size();
+}
+
+}  // namespace
