@@ -444,8 +444,8 @@ int run_program(re_match_state* state) {
                             ? static_cast<signed char>(*re_operand(node))
                         : is_group_open(opcode) ? opcode - (GROUP_OPEN_1 - 1)
                                                 : opcode - (GROUP_CLOSE_1 - 1);
-          if (!push_frame<kStats>(
-                  state, group_frame(n, is_group_open(opcode), offset_of(state, input)))) {
+          if (!push_frame<kStats>(state,
+                                  group_frame(n, is_group_open(opcode), offset_of(state, input)))) {
             return RE_ENOMEM;
           }
           count_step(state);
@@ -482,10 +482,11 @@ int run_program(re_match_state* state) {
       }
       if (kind_of(word) == FRAME_ALT) {
         input = text + frame_position(word);
-        const unsigned char* way = open_way<kStats>(state, re_next_node(code + alt_way(word)), input);
+        const unsigned char* way =
+            open_way<kStats>(state, re_next_node(code + alt_way(word)), input);
         if (way != nullptr) {
-          stack->top[-1] = alt_frame(alt_head(word), static_cast<uint32_t>(way - code),
-                                     frame_position(word));
+          stack->top[-1] =
+              alt_frame(alt_head(word), static_cast<uint32_t>(way - code), frame_position(word));
           count_step(state);
           node = re_operand(way);
           break;
@@ -504,7 +505,8 @@ int run_program(re_match_state* state) {
       const auto count = static_cast<int32_t>(run >> 32);
       const auto at = static_cast<int32_t>(repeat_at(word));
       const int minimum = re_opcode_of(repeat) == PLUS ? 1 : 0;
-      re_memo_row* row = repeat_row(word) == kNoRow ? nullptr : &state->memo->rows[repeat_row(word)];
+      re_memo_row* row =
+          repeat_row(word) == kNoRow ? nullptr : &state->memo->rows[repeat_row(word)];
       if (row != nullptr) {
         row_mark_failed(row, at);
       }

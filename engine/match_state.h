@@ -38,8 +38,8 @@ inline const re_byte_set& class_table(unsigned char operand) {
     return re_class_sets.sets[index < re_class_count ? index : 2 * re_class_count];
   }
   const int complement = ~index;
-  return re_class_sets.sets[complement < re_class_count ? re_class_count + complement
-                                                        : 2 * re_class_count];
+  return re_class_sets
+      .sets[complement < re_class_count ? re_class_count + complement : 2 * re_class_count];
 }
 
 void add_list(re_byte_set* set, const unsigned char* list);
@@ -141,16 +141,54 @@ struct re_backtrack_stack {
   re_frame_word first_words[RE_STACK_FIRST_WORDS];
 };
 
-void stack_init(re_backtrack_stack* stack, std::size_t max_bytes);
+// The cheap operations are inline: a find-all loop of short matches runs
+// them once per search, and calls would cost more than they do.
+inline void stack_make_current(re_backtrack_stack* stack, re_stack_block* block, std::size_t used) {
+  stack->block = block;
+  stack->floor = block->words;
+  stack->limit = block->words + block->capacity;
+  stack->top = block->words + used;
+}
+
+inline void stack_init(re_backtrack_stack* stack, std::size_t max_bytes) {
+  stack->first.older = nullptr;
+  stack->first.newer = nullptr;
+  stack->first.words = stack->first_words;
+  stack->first.capacity = RE_STACK_FIRST_WORDS;
+  stack->first.used = 0;
+  stack->heap_bytes = 0;
+  stack->max_bytes = max_bytes;
+  stack_make_current(stack, &stack->first, 0);
+}
+
 // Empties the stack for the next attempt; its heap blocks stay for reuse.
-void stack_reset(re_backtrack_stack* stack);
+inline void stack_reset(re_backtrack_stack* stack) {
+  // From constants, not from the first block's fields: those were just
+  // stored, and reading them back would wait for the stores.
+  stack->block = &stack->first;
+  stack->floor = stack->first_words;
+  stack->limit = stack->first_words + RE_STACK_FIRST_WORDS;
+  stack->top = stack->first_words;
+}
+
 // Makes room for two more words; false when no block can be had (the hook
 // says why), which ends the search with RE_ENOMEM.
 bool stack_grow(re_backtrack_stack* stack);
+
+bool stack_step_back_block(re_backtrack_stack* stack);
+
 // Makes the newest used word current, stepping back into older blocks;
 // false when the stack is empty.
-bool stack_step_back(re_backtrack_stack* stack);
-void stack_release(re_backtrack_stack* stack);
+inline bool stack_step_back(re_backtrack_stack* stack) {
+  return stack->block->older != nullptr && stack_step_back_block(stack);
+}
+
+void stack_release_blocks(re_backtrack_stack* stack);
+inline void stack_release(re_backtrack_stack* stack) {
+  if (stack->first.newer != nullptr) {
+    stack_release_blocks(stack);
+  }
+}
 
 // ---- options ----------------------------------------------------------------
 
@@ -255,5 +293,22 @@ int re_try_at(re_match_state* state, const unsigned char* position);
 // input on, in order, until one matches or a code ends the search.
 int scan_first_char(re_match_state* state);
 int scan_general(re_match_state* state);
+
+// The first place from `from` on where the literal (length bytes, no NUL
+// among them) stands in the NUL-terminated text, or null (literal_search.cpp).
+const char* find_literal(const char* from, const char* literal, std::size_t length);
+
+// What a search can settle from the program's shape before it sets up any
+// state (start_plan.cpp): the literal that every match begins with (the only
+// branch's first node), and whether that literal is the whole program.
+struct re_leading_literal {
+  const char* text;  // the LITERAL operand, or null
+  bool whole;        // the literal is followed by END: a match is just it
+};
+re_leading_literal leading_literal(const re_program* prog);
+
+// An anchored program whose only branch is the line start and then a
+// literal: that literal, or null.
+const char* anchored_literal(const re_program* prog);
 
 #endif

@@ -234,6 +234,31 @@ void plan_first_bytes(const re_program* prog, re_start_plan* plan) {
   plan->first_list[count <= RE_FIRST_LIST_MAX ? count : 0] = '\0';
 }
 
+}  // namespace
+
+re_leading_literal leading_literal(const re_program* prog) {
+  const unsigned char* branch = only_branch(prog);
+  if (branch == nullptr || re_opcode_of(branch) != LITERAL) {
+    return {nullptr, false};
+  }
+  const unsigned char* next = re_next_node(branch);
+  return {reinterpret_cast<const char*>(re_operand(branch)),
+          next != nullptr && re_opcode_of(next) == END};
+}
+
+const char* anchored_literal(const re_program* prog) {
+  const unsigned char* branch = only_branch(prog);
+  if (branch == nullptr || re_opcode_of(branch) != LINE_START) {
+    return nullptr;
+  }
+  const unsigned char* next = re_next_node(branch);
+  return next != nullptr && re_opcode_of(next) == LITERAL
+             ? reinterpret_cast<const char*>(re_operand(next))
+             : nullptr;
+}
+
+namespace {
+
 // A program whose only branch begins with a countable STAR or PLUS: when its
 // attempt at p fails, so do the attempts inside the run it counted at p, since
 // their continuations start at positions that the attempt at p already tried.
@@ -364,6 +389,7 @@ int scan_first_char(re_match_state* state) {
     const char* literal = reinterpret_cast<const char*>(re_operand(branch));
     prefix = literal[0] == wanted && literal[1] != '\0' ? literal : nullptr;
   }
+  const std::size_t prefix_length = prefix != nullptr ? std::strlen(prefix) : 0;
   const unsigned char* p = state->input;
   for (;;) {
     const int result = re_try_at(state, p);
@@ -373,7 +399,10 @@ int scan_first_char(re_match_state* state) {
     if (*p == '\0') {
       return 0;
     }
-    p = next_first_char(reinterpret_cast<const char*>(p + 1), wanted, prefix);
+    const char* from = reinterpret_cast<const char*>(p + 1);
+    p = prefix != nullptr
+            ? reinterpret_cast<const unsigned char*>(find_literal(from, prefix, prefix_length))
+            : next_first_char(from, wanted, nullptr);
     if (p == nullptr) {
       return 0;
     }
