@@ -17,34 +17,20 @@ constexpr bool graph(int c) { return c >= 0x21 && c <= 0x7E; }
 // Index i tests the class whose letter is re_class_letters[i].
 constexpr bool in_class_at(int index, int c) {
   switch (index) {
-    case 0:
-      return alnum(c);
-    case 1:
-      return alpha(c);
-    case 2:
-      return c == '\t' || c == ' ';
-    case 3:
-      return (c >= 0x01 && c <= 0x1F) || c == 0x7F;
-    case 4:
-      return digit(c);
-    case 5:
-      return graph(c);
-    case 6:
-      return lower(c);
-    case 7:
-      return c >= 0x20 && c <= 0x7E;
-    case 8:
-      return graph(c) && !alnum(c);
-    case 9:
-      return (c >= 0x09 && c <= 0x0D) || c == ' ';
-    case 10:
-      return upper(c);
-    case 11:
-      return digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-    case 12:
-      return alnum(c) || c == '_';
-    default:
-      return false;
+    case 0: return alnum(c);
+    case 1: return alpha(c);
+    case 2: return c == '\t' || c == ' ';
+    case 3: return (c >= 0x01 && c <= 0x1F) || c == 0x7F;
+    case 4: return digit(c);
+    case 5: return graph(c);
+    case 6: return lower(c);
+    case 7: return c >= 0x20 && c <= 0x7E;
+    case 8: return graph(c) && !alnum(c);
+    case 9: return (c >= 0x09 && c <= 0x0D) || c == ' ';
+    case 10: return upper(c);
+    case 11: return digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    case 12: return alnum(c) || c == '_';
+    default: return false;
   }
 }
 
