@@ -537,11 +537,12 @@ int try_at(re_match_state* state, const unsigned char* position) {
     state->frames = 0;
     ++state->stats->attempts;
   }
-  if (state->spans != nullptr) {
+  if (state->spans != nullptr && !state->spans_unset) {
     for (int i = 0; i < state->nspans; ++i) {
       state->spans[i].start = -1;
       state->spans[i].end = -1;
     }
+    state->spans_unset = true;
   }
   const int result = run_program<kStats>(state);
   if (result <= 0) {

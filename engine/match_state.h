@@ -244,6 +244,8 @@ struct re_match_state {
   int32_t length;                   // the text's length, or -1 when not measured
   re_span* spans;                   // the caller's array, or null
   int nspans;                       // its length
+  bool spans_unset;                 // every span set to -1 (by the first attempt): attempts
+                                    // write them only when they match, which ends the search
   bool start_plan;                  // the options' start_plan
   bool memo_allowed;                // the options' memo
   bool memo_at_once;                // and memo_at_once

@@ -34,7 +34,7 @@ bool offset_within(const char* text, int32_t length, int32_t offset) {
   if (length >= 0) {
     return offset <= length && text[length] == '\0';
   }
-  return std::memchr(text, '\0', static_cast<std::size_t>(offset)) == nullptr;
+  return offset == 0 || std::memchr(text, '\0', static_cast<std::size_t>(offset)) == nullptr;
 }
 
 void start_search(re_match_state* state, const re_program* prog, const char* text, int32_t length,
@@ -46,6 +46,7 @@ void start_search(re_match_state* state, const re_program* prog, const char* tex
   state->length = length;
   state->spans = spans;
   state->nspans = nspans;
+  state->spans_unset = false;
   state->start_plan = options.start_plan;
   state->memo_allowed = options.memo;
   state->memo_at_once = options.memo_at_once;
@@ -94,8 +95,14 @@ int settle_by_shape(const re_program* prog, const char* text, int32_t offset, co
       return 0;  // no attempt, as the scan makes none
     }
     const char* literal = anchored_literal(prog);
-    if (literal != nullptr && std::strncmp(text, literal, std::strlen(literal)) != 0) {
-      return no_match(nspans, spans);
+    if (literal != nullptr) {
+      int i = 0;
+      while (literal[i] != '\0' && literal[i] == text[i]) {
+        ++i;
+      }
+      if (literal[i] != '\0') {
+        return no_match(nspans, spans);
+      }
     }
     return -1;
   }

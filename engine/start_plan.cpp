@@ -35,6 +35,11 @@ constexpr int RE_FIRST_SET_WORTH = 200;
 // compared at a candidate before an attempt is made there.
 constexpr int RE_LITERAL_CHOICES_MAX = 8;
 
+// A candidate's first bytes checked against the sets of the nodes that every
+// way begins with, before an attempt: three reject most candidates of
+// ordinary expressions, and each costs a table lookup per candidate.
+constexpr int RE_PREFIX_SETS = 3;
+
 // First-byte sets this small are searched with strcspn, which the C library
 // does many bytes at a time; larger ones made of at most RE_FIRST_RANGES_MAX
 // ranges of bytes sixteen at a time where SSE2 is at hand (each range costs a
@@ -132,7 +137,58 @@ struct re_start_plan {
   int lead_minimum;           // and its least count: 0 for STAR, 1 for PLUS
   int literal_count;          // top-level alternatives, when each begins
   const char* literals[RE_LITERAL_CHOICES_MAX];  // with a literal: those literals
+  int prefix_count;                              // a candidate's bytes from its first on
+  re_byte_set prefix[RE_PREFIX_SETS];            // must lie in these sets
 };
+
+// The bytes that every way needs at a candidate's first positions: the
+// single-character nodes it begins with, a literal's characters, and the
+// operand of a PLUS that follows them (its first count); group nodes between
+// them consume nothing and record only on success. An attempt where one of
+// those bytes is missing fails at that node, having chosen nothing.
+void plan_prefix_sets(const re_program* prog, re_start_plan* plan) {
+  const unsigned char* node = prog->code + 1;
+  int count = 0;
+  while (node != nullptr && count < RE_PREFIX_SETS) {
+    const int opcode = re_opcode_of(node);
+    const unsigned char* next = re_next_node(node);
+    if (opcode == ALT) {
+      if (next != nullptr && re_opcode_of(next) == ALT) {
+        break;
+      }
+      node = re_operand(node);
+      continue;
+    }
+    if (is_group_open(opcode) || is_group_close(opcode) || opcode == EMPTY) {
+      node = next;
+      continue;
+    }
+    if (opcode == LITERAL) {
+      const unsigned char* c = re_operand(node);
+      for (; *c != '\0' && count < RE_PREFIX_SETS; ++c) {
+        plan->prefix[count] = re_byte_set{};
+        set_add(&plan->prefix[count++], *c);
+      }
+      if (*c != '\0') {
+        break;
+      }
+      node = next;
+      continue;
+    }
+    const bool plus = opcode == PLUS && is_single_character(re_operand(node));
+    if (!plus && !is_single_character(node)) {
+      break;
+    }
+    plan->prefix[count] = re_byte_set{};
+    add_accepted(&plan->prefix[count++], plus ? re_operand(node) : node);
+    if (plus) {
+      break;
+    }
+    node = next;
+  }
+  // One set says no more than the possible first bytes already do.
+  plan->prefix_count = count >= 2 ? count : 0;
+}
 
 // A program whose top-level ALT has several alternatives, each beginning with
 // a literal: an attempt where none of them stands fails at them, each in its
@@ -163,8 +219,15 @@ bool literal_at(const char* literal, const unsigned char* p) {
   return literal[i] == '\0';
 }
 
-// Whether an attempt at p can do more than fail at the literals it begins with.
+// Whether an attempt at p can do more than fail at the literals or the
+// single-character nodes it begins with. The prefix sets hold no NUL, so
+// no byte past the text's end is read.
 bool worth_attempt(const re_start_plan& plan, const unsigned char* p) {
+  for (int i = 0; i < plan.prefix_count; ++i) {
+    if (!set_has(plan.prefix[i], p[i])) {
+      return false;
+    }
+  }
   if (plan.literal_count == 0) {
     return true;
   }
@@ -285,9 +348,11 @@ re_start_plan plan_general_scan(const re_match_state* state) {
   plan.lead = nullptr;
   plan.lead_literal = nullptr;
   plan.literal_count = 0;
+  plan.prefix_count = 0;
   if (state->start_plan) {
     if (state->stats == nullptr) {
       plan_literal_choices(prog, &plan);
+      plan_prefix_sets(prog, &plan);
     }
     plan.lead = leading_repeat(prog);
   }
