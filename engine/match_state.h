@@ -247,6 +247,8 @@ struct re_match_state {
   bool spans_unset;                 // every span set to -1 (by the first attempt): attempts
                                     // write them only when they match, which ends the search
   bool start_plan;                  // the options' start_plan
+  const unsigned char* first_node;  // where attempts begin: the first node past the single
+                                    // alternatives that open every program (see first_node)
   bool memo_allowed;                // the options' memo
   bool memo_at_once;                // and memo_at_once
   int64_t steps;                    // ways entered in this search (each would be a descent)
@@ -284,6 +286,22 @@ void widen_failed_interval(re_memo_row* row, int32_t from, int32_t to);
 // How many characters in a row from input the single-character node accepts;
 // never counts the terminating NUL (no table holds it).
 int regrepeat(re_match_state* state, const unsigned char* node);
+
+// Sets every span to -1 unless an attempt already did: what a search that
+// found nothing leaves.
+inline void unset_spans(re_match_state* state) {
+  if (state->spans != nullptr && !state->spans_unset) {
+    for (int i = 0; i < state->nspans; ++i) {
+      state->spans[i].start = -1;
+      state->spans[i].end = -1;
+    }
+    state->spans_unset = true;
+  }
+}
+
+// The node an attempt without statistics starts from: past the ALTs with a
+// single alternative that the program opens with, which choose nothing.
+const unsigned char* first_node(const re_program* prog);
 
 // One attempt at position (interpreter.cpp): resets the spans, runs the
 // program, and on a match fills the spans. 1 match, 0 none, RE_ENOMEM when the

@@ -48,6 +48,7 @@ void start_search(re_match_state* state, const re_program* prog, const char* tex
   state->nspans = nspans;
   state->spans_unset = false;
   state->start_plan = options.start_plan;
+  state->first_node = first_node(prog);
   state->memo_allowed = options.memo;
   state->memo_at_once = options.memo_at_once;
   state->steps = 0;

@@ -66,7 +66,7 @@ const unsigned char* only_branch(const re_program* prog) {
 // may start a match, or end the search with a code, and each must be tried.
 // Ways that hold only at position 0 or only at the terminating NUL add
 // nothing, since the scan always tries both of those positions.
-bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget) {
+bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget, bool* anchor) {
   for (;;) {
     if (node == nullptr || --*budget < 0) {
       return false;
@@ -78,6 +78,7 @@ bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget) {
         return false;
       case LINE_START:
       case LINE_END:
+        *anchor = true;
         return true;
       case ANY:
       case IN_SET:
@@ -99,7 +100,7 @@ bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget) {
         }
         for (const unsigned char* alt = node; alt != nullptr && re_opcode_of(alt) == ALT;
              alt = re_next_node(alt)) {
-          if (!add_first_bytes(re_operand(alt), set, budget)) {
+          if (!add_first_bytes(re_operand(alt), set, budget, anchor)) {
             return false;
           }
         }
@@ -124,8 +125,10 @@ bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget) {
 
 // What the general scan learns from the program before its first attempt.
 struct re_start_plan {
-  bool use_first;     // only positions whose byte is in first can start a match
-  re_byte_set first;  // with NUL added, so that a search for it stops at the end
+  bool use_first;      // only positions whose byte is in first can start a match
+  bool first_vouched;  // and no way holds only at the first position or the NUL: the
+                       // first position needs no attempt either when its byte is not in first
+  re_byte_set first;   // with NUL added, so that a search for it stops at the end
   char first_list[RE_FIRST_LIST_MAX + 1];  // first as a string, when it is that small
   int first_count;                         // bytes in first, NUL not counted
   int range_count;                         // first as ranges low..high, when few
@@ -266,7 +269,8 @@ void for_each_member(const re_byte_set& set, Visit visit) {
 void plan_first_bytes(const re_program* prog, re_start_plan* plan) {
   re_byte_set set{};
   int budget = RE_FIRST_WALK_NODES;
-  if (!add_first_bytes(prog->code + 1, &set, &budget)) {
+  bool anchor = false;
+  if (!add_first_bytes(prog->code + 1, &set, &budget, &anchor)) {
     return;
   }
   int count = 0;
@@ -292,6 +296,7 @@ void plan_first_bytes(const re_program* prog, re_start_plan* plan) {
   }
   set_add(&set, '\0');
   plan->use_first = true;
+  plan->first_vouched = !anchor;
   plan->first = set;
   plan->first_count = count;
   plan->first_list[count <= RE_FIRST_LIST_MAX ? count : 0] = '\0';
@@ -342,6 +347,7 @@ re_start_plan plan_general_scan(const re_match_state* state) {
   const re_program* prog = state->prog;
   re_start_plan plan;
   plan.use_first = false;
+  plan.first_vouched = false;
   plan.first_count = 0;
   plan.range_count = 0;
   plan.first_list[0] = '\0';
@@ -512,14 +518,22 @@ const unsigned char* next_before_literal(const re_start_plan& plan, const unsign
 int scan_general(re_match_state* state) {
   const re_start_plan plan = plan_general_scan(state);
   const unsigned char* first = state->input;
+  // When the first bytes vouch for every way, the first position is a
+  // candidate like any other; a search that then attempts nowhere leaves the
+  // spans unset, as an attempt there would have.
+  const bool vouched = plan.first_vouched && state->stats == nullptr;
   for (const unsigned char* p = first;;) {
-    if (p == first || worth_attempt(plan, p)) {
+    const bool attempt = p != first ? worth_attempt(plan, p)
+                         : vouched  ? set_has(plan.first, *p) && worth_attempt(plan, p)
+                                    : true;
+    if (attempt) {
       const int result = re_try_at(state, p);
       if (result != 0) {
         return result;
       }
     }
     if (*p == '\0') {
+      unset_spans(state);
       return 0;
     }
     int skip = 1;
@@ -532,6 +546,7 @@ int scan_general(re_match_state* state) {
     if (plan.lead_literal != nullptr) {
       p = next_before_literal(plan, p);
       if (p == nullptr) {
+        unset_spans(state);
         return 0;
       }
     } else if (plan.use_first) {
