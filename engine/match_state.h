@@ -247,6 +247,7 @@ struct re_match_state {
   bool spans_unset;                 // every span set to -1 (by the first attempt): attempts
                                     // write them only when they match, which ends the search
   bool start_plan;                  // the options' start_plan
+  const char* must_at;              // where the must-text stands first from the offset, or null
   const unsigned char* first_node;  // where attempts begin: the first node past the single
                                     // alternatives that open every program (see first_node)
   bool memo_allowed;                // the options' memo

@@ -178,6 +178,7 @@ int re_search_with(const re_program* prog, const char* text, int32_t length, int
   }
   re_match_state state;
   start_search(&state, prog, text, length, nspans, spans, stats, options);
+  state.must_at = must_at;
   const int result = run_scan(&state, start);
   if (stats != nullptr) {
     stats->memo_used = state.memo != nullptr ? 1 : 0;

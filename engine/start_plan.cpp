@@ -136,9 +136,10 @@ struct re_start_plan {
   unsigned char range_high[RE_FIRST_RANGES_MAX];
   const unsigned char* lead;  // the STAR or PLUS that begins every way, or null
   const char* lead_literal;   // the must-text, when it is the lead's continuation
-  re_byte_set lead_accepts;   // then what the lead's operand accepts
-  int lead_minimum;           // and its least count: 0 for STAR, 1 for PLUS
-  int literal_count;          // top-level alternatives, when each begins
+  std::size_t lead_literal_length;
+  re_byte_set lead_accepts;                      // then what the lead's operand accepts
+  int lead_minimum;                              // and its least count: 0 for STAR, 1 for PLUS
+  int literal_count;                             // top-level alternatives, when each begins
   const char* literals[RE_LITERAL_CHOICES_MAX];  // with a literal: those literals
   int prefix_count;                              // a candidate's bytes from its first on
   re_byte_set prefix[RE_PREFIX_SETS];            // must lie in these sets
@@ -179,8 +180,8 @@ void plan_prefix_sets(const re_program* prog, re_start_plan* plan) {
       continue;
     }
     const bool plus = opcode == PLUS && is_single_character(re_operand(node));
-    if (!plus && !is_single_character(node)) {
-      break;
+    if ((!plus && !is_single_character(node)) || (plus && count == 0)) {
+      break;  // (a leading PLUS alone would say no more than the first bytes)
     }
     plan->prefix[count] = re_byte_set{};
     add_accepted(&plan->prefix[count++], plus ? re_operand(node) : node);
@@ -353,6 +354,7 @@ re_start_plan plan_general_scan(const re_match_state* state) {
   plan.first_list[0] = '\0';
   plan.lead = nullptr;
   plan.lead_literal = nullptr;
+  plan.lead_literal_length = 0;
   plan.literal_count = 0;
   plan.prefix_count = 0;
   if (state->start_plan) {
@@ -367,6 +369,7 @@ re_start_plan plan_general_scan(const re_match_state* state) {
     if (prog->must_text != nullptr && re_opcode_of(next) == LITERAL &&
         reinterpret_cast<const char*>(re_operand(next)) == prog->must_text) {
       plan.lead_literal = prog->must_text;
+      plan.lead_literal_length = static_cast<std::size_t>(prog->must_len);
       plan.lead_accepts = re_byte_set{};
       add_accepted(&plan.lead_accepts, re_operand(plan.lead));
       plan.lead_minimum = re_opcode_of(plan.lead) == PLUS ? 1 : 0;
@@ -488,13 +491,16 @@ namespace {
 // where the run that ends at q begins: an attempt before it finds no such
 // text inside its run, and fails at the literal; one after it is tried later.
 // Null when the text stands nowhere further: every attempt left would fail.
-const unsigned char* next_before_literal(const re_start_plan& plan, const unsigned char* s) {
+const unsigned char* next_before_literal(const re_start_plan& plan, const unsigned char* s,
+                                         const char* must_at) {
   for (;;) {
     if (*s == '\0') {
       return s;
     }
-    const char* found =
-        std::strstr(reinterpret_cast<const char*>(s + plan.lead_minimum), plan.lead_literal);
+    const char* from = reinterpret_cast<const char*>(s + plan.lead_minimum);
+    const char* found = must_at != nullptr && must_at >= from
+                            ? must_at
+                            : find_literal(from, plan.lead_literal, plan.lead_literal_length);
     if (found == nullptr) {
       return nullptr;
     }
@@ -544,7 +550,7 @@ int scan_general(re_match_state* state) {
     }
     p += skip;
     if (plan.lead_literal != nullptr) {
-      p = next_before_literal(plan, p);
+      p = next_before_literal(plan, p, state->must_at);
       if (p == nullptr) {
         unset_spans(state);
         return 0;
