@@ -39,6 +39,9 @@ constexpr int RE_LITERAL_CHOICES_MAX = 8;
 // way begins with, before an attempt: three reject most candidates of
 // ordinary expressions, and each costs a table lookup per candidate.
 constexpr int RE_PREFIX_SETS = 3;
+// Alternatives walked for them: past this many, the walk costs more per
+// search than the sets save.
+constexpr int RE_PREFIX_WAYS_MAX = 16;
 
 // First-byte sets this small are searched with strcspn, which the C library
 // does many bytes at a time; larger ones made of at most RE_FIRST_RANGES_MAX
@@ -145,13 +148,13 @@ struct re_start_plan {
   re_byte_set prefix[RE_PREFIX_SETS];            // must lie in these sets
 };
 
-// The bytes that every way needs at a candidate's first positions: the
-// single-character nodes it begins with, a literal's characters, and the
-// operand of a PLUS that follows them (its first count); group nodes between
-// them consume nothing and record only on success. An attempt where one of
-// those bytes is missing fails at that node, having chosen nothing.
-void plan_prefix_sets(const re_program* prog, re_start_plan* plan) {
-  const unsigned char* node = prog->code + 1;
+// The bytes that a way from node needs at a candidate's first positions:
+// the single-character nodes it begins with, a literal's characters, and
+// the operand of a PLUS that follows them (its first count); group nodes
+// between them consume nothing and record only on success. An attempt where
+// one of those bytes is missing fails at that node. Returns how many
+// positions sets[] describes; a choice of several ways ends the walk.
+int way_prefix(const unsigned char* node, re_byte_set* sets) {
   int count = 0;
   while (node != nullptr && count < RE_PREFIX_SETS) {
     const int opcode = re_opcode_of(node);
@@ -170,8 +173,8 @@ void plan_prefix_sets(const re_program* prog, re_start_plan* plan) {
     if (opcode == LITERAL) {
       const unsigned char* c = re_operand(node);
       for (; *c != '\0' && count < RE_PREFIX_SETS; ++c) {
-        plan->prefix[count] = re_byte_set{};
-        set_add(&plan->prefix[count++], *c);
+        sets[count] = re_byte_set{};
+        set_add(&sets[count++], *c);
       }
       if (*c != '\0') {
         break;
@@ -183,12 +186,45 @@ void plan_prefix_sets(const re_program* prog, re_start_plan* plan) {
     if ((!plus && !is_single_character(node)) || (plus && count == 0)) {
       break;  // (a leading PLUS alone would say no more than the first bytes)
     }
-    plan->prefix[count] = re_byte_set{};
-    add_accepted(&plan->prefix[count++], plus ? re_operand(node) : node);
+    sets[count] = re_byte_set{};
+    add_accepted(&sets[count++], plus ? re_operand(node) : node);
     if (plus) {
       break;
     }
     node = next;
+  }
+  return count;
+}
+
+// The same for the whole program: its only way, or each alternative of its
+// top-level choice, the sets joined and as long as the shortest.
+void plan_prefix_sets(const re_program* prog, re_start_plan* plan) {
+  const unsigned char* first = prog->code + 1;
+  const unsigned char* next = re_opcode_of(first) == ALT ? re_next_node(first) : nullptr;
+  int count = 0;
+  if (next == nullptr || re_opcode_of(next) != ALT) {
+    count = way_prefix(first, plan->prefix);
+  } else {
+    count = RE_PREFIX_SETS;
+    for (int i = 0; i < RE_PREFIX_SETS; ++i) {
+      plan->prefix[i] = re_byte_set{};
+    }
+    int ways = 0;
+    for (const unsigned char* alt = first; alt != nullptr && re_opcode_of(alt) == ALT && count >= 2;
+         alt = re_next_node(alt)) {
+      if (++ways > RE_PREFIX_WAYS_MAX) {
+        count = 0;
+        break;
+      }
+      re_byte_set sets[RE_PREFIX_SETS];
+      const int n = way_prefix(re_operand(alt), sets);
+      count = n < count ? n : count;
+      for (int i = 0; i < count; ++i) {
+        for (int w = 0; w < 4; ++w) {
+          plan->prefix[i].bits[w] |= sets[i].bits[w];
+        }
+      }
+    }
   }
   // One set says no more than the possible first bytes already do.
   plan->prefix_count = count >= 2 ? count : 0;
