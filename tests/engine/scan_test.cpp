@@ -139,6 +139,11 @@ TEST(ScanShortcuts, SameAsThePlainAlgorithm) {
       {"(a)(b)c|ab", "abab abc"},
       {"\\w\\d+", "a1 b22 c"},
       {"x.y", "x\ny xy"},
+      // the same, joined over the alternatives of a top-level choice
+      {"[Ss]herlock|[Hh]olmes|[Ww]atson", "she, Holmes said, and Sherlock"},
+      {"ab|b|abc", "bab abc"},
+      {"(ab|cd)e|x$", "abe cde x"},
+      {"ab|^c", "cab"},
   };
   for (const Case& c : cases) {
     ExpectSameAsPlain(c.expr, c.text);
@@ -146,7 +151,8 @@ TEST(ScanShortcuts, SameAsThePlainAlgorithm) {
 }
 
 TEST(ScanShortcuts, SameAsThePlainAlgorithmOnGeneratedTexts) {
-  const char* exprs[] = {"ab", "ba(a|b)*", "^ab", "^a(b)", "[ab]b(a)", "(a)(b)+a", "a\\wb"};
+  const char* exprs[] = {"ab",       "ba(a|b)*", "^ab",   "^a(b)",     "[ab]b(a)",
+                         "(a)(b)+a", "a\\wb",    "ab|ba", "[ab]a|bb$", "(ab|b)a|a"};
   std::mt19937 random(41);
   for (int round = 0; round < 300; ++round) {
     std::string text(random() % 12, 'a');
