@@ -67,6 +67,11 @@ inline bool is_group_close(int opcode) {
   return opcode == GROUP_CLOSE || (opcode >= GROUP_CLOSE_1 && opcode <= GROUP_CLOSE_9);
 }
 
+struct re_set_cache;
+// The same, taking the tables of sets from the search's cache, so that
+// planning and attempts build each set once.
+void add_accepted(re_set_cache* cache, re_byte_set* set, const unsigned char* node);
+
 // Sets met in one search that keep a bit table, built on first use. Searches
 // meet few distinct sets; a set beyond these takes over a slot in turn.
 constexpr int RE_SET_TABLE_SLOTS = 8;

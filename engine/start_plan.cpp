@@ -69,7 +69,8 @@ const unsigned char* only_branch(const re_program* prog) {
 // may start a match, or end the search with a code, and each must be tried.
 // Ways that hold only at position 0 or only at the terminating NUL add
 // nothing, since the scan always tries both of those positions.
-bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget, bool* anchor) {
+bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget, bool* anchor,
+                     re_set_cache* cache) {
   for (;;) {
     if (node == nullptr || --*budget < 0) {
       return false;
@@ -88,7 +89,7 @@ bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget, b
       case NOT_IN_SET:
       case LITERAL:
       case CLASS:
-        add_accepted(set, node);
+        add_accepted(cache, set, node);
         return true;
       case EMPTY:
       case LOOP_BACK:
@@ -103,14 +104,14 @@ bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget, b
         }
         for (const unsigned char* alt = node; alt != nullptr && re_opcode_of(alt) == ALT;
              alt = re_next_node(alt)) {
-          if (!add_first_bytes(re_operand(alt), set, budget, anchor)) {
+          if (!add_first_bytes(re_operand(alt), set, budget, anchor, cache)) {
             return false;
           }
         }
         return true;
       case STAR:
       case PLUS:
-        add_accepted(set, re_operand(node));  // nothing when it cannot be counted
+        add_accepted(cache, set, re_operand(node));  // nothing when it cannot be counted
         if (opcode == PLUS) {
           return true;
         }
@@ -154,7 +155,7 @@ struct re_start_plan {
 // between them consume nothing and record only on success. An attempt where
 // one of those bytes is missing fails at that node. Returns how many
 // positions sets[] describes; a choice of several ways ends the walk.
-int way_prefix(const unsigned char* node, re_byte_set* sets) {
+int way_prefix(const unsigned char* node, re_byte_set* sets, re_set_cache* cache) {
   int count = 0;
   while (node != nullptr && count < RE_PREFIX_SETS) {
     const int opcode = re_opcode_of(node);
@@ -187,7 +188,7 @@ int way_prefix(const unsigned char* node, re_byte_set* sets) {
       break;  // (a leading PLUS alone would say no more than the first bytes)
     }
     sets[count] = re_byte_set{};
-    add_accepted(&sets[count++], plus ? re_operand(node) : node);
+    add_accepted(cache, &sets[count++], plus ? re_operand(node) : node);
     if (plus) {
       break;
     }
@@ -198,12 +199,12 @@ int way_prefix(const unsigned char* node, re_byte_set* sets) {
 
 // The same for the whole program: its only way, or each alternative of its
 // top-level choice, the sets joined and as long as the shortest.
-void plan_prefix_sets(const re_program* prog, re_start_plan* plan) {
+void plan_prefix_sets(const re_program* prog, re_start_plan* plan, re_set_cache* cache) {
   const unsigned char* first = prog->code + 1;
   const unsigned char* next = re_opcode_of(first) == ALT ? re_next_node(first) : nullptr;
   int count = 0;
   if (next == nullptr || re_opcode_of(next) != ALT) {
-    count = way_prefix(first, plan->prefix);
+    count = way_prefix(first, plan->prefix, cache);
   } else {
     count = RE_PREFIX_SETS;
     for (int i = 0; i < RE_PREFIX_SETS; ++i) {
@@ -217,7 +218,7 @@ void plan_prefix_sets(const re_program* prog, re_start_plan* plan) {
         break;
       }
       re_byte_set sets[RE_PREFIX_SETS];
-      const int n = way_prefix(re_operand(alt), sets);
+      const int n = way_prefix(re_operand(alt), sets, cache);
       count = n < count ? n : count;
       for (int i = 0; i < count; ++i) {
         for (int w = 0; w < 4; ++w) {
@@ -303,11 +304,11 @@ void for_each_member(const re_byte_set& set, Visit visit) {
 
 // Runs per search, so it works a word or a member at a time, never a byte
 // value at a time.
-void plan_first_bytes(const re_program* prog, re_start_plan* plan) {
+void plan_first_bytes(const re_program* prog, re_start_plan* plan, re_set_cache* cache) {
   re_byte_set set{};
   int budget = RE_FIRST_WALK_NODES;
   bool anchor = false;
-  if (!add_first_bytes(prog->code + 1, &set, &budget, &anchor)) {
+  if (!add_first_bytes(prog->code + 1, &set, &budget, &anchor, cache)) {
     return;
   }
   int count = 0;
@@ -380,7 +381,7 @@ const unsigned char* leading_repeat(const re_program* prog) {
 
 // A statistics search attempts where a literal compared first would have
 // ruled a candidate out, so that the failure there is seen.
-re_start_plan plan_general_scan(const re_match_state* state) {
+re_start_plan plan_general_scan(re_match_state* state) {
   const re_program* prog = state->prog;
   re_start_plan plan;
   plan.use_first = false;
@@ -396,7 +397,7 @@ re_start_plan plan_general_scan(const re_match_state* state) {
   if (state->start_plan) {
     if (state->stats == nullptr) {
       plan_literal_choices(prog, &plan);
-      plan_prefix_sets(prog, &plan);
+      plan_prefix_sets(prog, &plan, &state->sets);
     }
     plan.lead = leading_repeat(prog);
   }
@@ -407,12 +408,12 @@ re_start_plan plan_general_scan(const re_match_state* state) {
       plan.lead_literal = prog->must_text;
       plan.lead_literal_length = static_cast<std::size_t>(prog->must_len);
       plan.lead_accepts = re_byte_set{};
-      add_accepted(&plan.lead_accepts, re_operand(plan.lead));
+      add_accepted(&state->sets, &plan.lead_accepts, re_operand(plan.lead));
       plan.lead_minimum = re_opcode_of(plan.lead) == PLUS ? 1 : 0;
     }
   }
   if (state->start_plan && plan.lead_literal == nullptr) {
-    plan_first_bytes(prog, &plan);
+    plan_first_bytes(prog, &plan, &state->sets);
   }
   return plan;
 }
