@@ -67,3 +67,5 @@ const char* find_literal(const char* from, const char* literal, std::size_t leng
   }
   return nullptr;
 }
+
+int byte_commonness(unsigned char c) { return kCommonness.of[c]; }

@@ -99,6 +99,46 @@ inline const re_byte_set& set_table(re_set_cache* cache, const unsigned char* li
   return build_set_table(cache, list);
 }
 
+// ---- the prefix filter -----------------------------------------------------------
+
+// The bytes that every way of a program needs at a candidate's first
+// positions (planned per search, start_plan.cpp); an attempt where one is
+// missing fails there, having chosen nothing. Three sets reject most
+// candidates of ordinary expressions, and each costs a lookup per candidate.
+constexpr int RE_PREFIX_SETS = 3;
+// Sets of at most this many members are also kept as lists, for the block
+// scan: each member costs a compare per block.
+constexpr int RE_PREFIX_LIST_MAX = 8;
+
+struct re_prefix_filter {
+  int count;                         // positions checked: 0, or 2 up to RE_PREFIX_SETS
+  re_byte_set sets[RE_PREFIX_SETS];  // never holding NUL
+  bool listed;                       // every set has its list
+  int list_count[RE_PREFIX_SETS];
+  unsigned char lists[RE_PREFIX_SETS][RE_PREFIX_LIST_MAX];
+};
+
+// No set holds NUL, so no byte past the text's end is read.
+inline bool prefix_holds(const re_prefix_filter& filter, const unsigned char* p) {
+  for (int i = 0; i < filter.count; ++i) {
+    if (!set_has(filter.sets[i], p[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Fills the lists from the sets (prefix_scan.cpp).
+void prefix_lists(re_prefix_filter* filter);
+// Whether next_prefix_match tests blocks of positions for this filter.
+bool prefix_scan_in_blocks(const re_prefix_filter& filter);
+// The first position from p on where the filter holds, or the NUL's;
+// next_prefix_match tests blocks where it can, the plain scan gives the same
+// answers byte by byte.
+const unsigned char* next_prefix_match(const re_prefix_filter& filter, const unsigned char* p);
+const unsigned char* next_prefix_match_plain(const re_prefix_filter& filter,
+                                             const unsigned char* p);
+
 // ---- the backtracking stack -----------------------------------------------------
 
 // The pending choices of a search, on the heap: a way still to try at an ALT,
@@ -323,6 +363,12 @@ int scan_general(re_match_state* state);
 // The first place from `from` on where the literal (length bytes, no NUL
 // among them) stands in the NUL-terminated text, or null (literal_search.cpp).
 const char* find_literal(const char* from, const char* literal, std::size_t length);
+
+// How common a byte is in ordinary text, roughly: 4 (rare) to 40 (the space).
+int byte_commonness(unsigned char c);
+// From this commonness on, a byte starts so many candidates that a scan for
+// the first bytes alone stops too often.
+constexpr int RE_COMMON_BYTE = 20;
 
 // What a search can settle from the program's shape before it sets up any
 // state (start_plan.cpp): the literal that every match begins with (the only

@@ -35,12 +35,8 @@ constexpr int RE_FIRST_SET_WORTH = 200;
 // compared at a candidate before an attempt is made there.
 constexpr int RE_LITERAL_CHOICES_MAX = 8;
 
-// A candidate's first bytes checked against the sets of the nodes that every
-// way begins with, before an attempt: three reject most candidates of
-// ordinary expressions, and each costs a table lookup per candidate.
-constexpr int RE_PREFIX_SETS = 3;
-// Alternatives walked for them: past this many, the walk costs more per
-// search than the sets save.
+// The prefix filter's sets are joined over at most this many alternatives:
+// past them, the walk costs more per search than the sets save.
 constexpr int RE_PREFIX_WAYS_MAX = 16;
 
 // First-byte sets this small are searched with strcspn, which the C library
@@ -145,8 +141,7 @@ struct re_start_plan {
   int lead_minimum;                              // and its least count: 0 for STAR, 1 for PLUS
   int literal_count;                             // top-level alternatives, when each begins
   const char* literals[RE_LITERAL_CHOICES_MAX];  // with a literal: those literals
-  int prefix_count;                              // a candidate's bytes from its first on
-  re_byte_set prefix[RE_PREFIX_SETS];            // must lie in these sets
+  re_prefix_filter prefix;                       // a candidate's first bytes
 };
 
 // The bytes that a way from node needs at a candidate's first positions:
@@ -204,11 +199,11 @@ void plan_prefix_sets(const re_program* prog, re_start_plan* plan, re_set_cache*
   const unsigned char* next = re_opcode_of(first) == ALT ? re_next_node(first) : nullptr;
   int count = 0;
   if (next == nullptr || re_opcode_of(next) != ALT) {
-    count = way_prefix(first, plan->prefix, cache);
+    count = way_prefix(first, plan->prefix.sets, cache);
   } else {
     count = RE_PREFIX_SETS;
     for (int i = 0; i < RE_PREFIX_SETS; ++i) {
-      plan->prefix[i] = re_byte_set{};
+      plan->prefix.sets[i] = re_byte_set{};
     }
     int ways = 0;
     for (const unsigned char* alt = first; alt != nullptr && re_opcode_of(alt) == ALT && count >= 2;
@@ -222,13 +217,14 @@ void plan_prefix_sets(const re_program* prog, re_start_plan* plan, re_set_cache*
       count = n < count ? n : count;
       for (int i = 0; i < count; ++i) {
         for (int w = 0; w < 4; ++w) {
-          plan->prefix[i].bits[w] |= sets[i].bits[w];
+          plan->prefix.sets[i].bits[w] |= sets[i].bits[w];
         }
       }
     }
   }
   // One set says no more than the possible first bytes already do.
-  plan->prefix_count = count >= 2 ? count : 0;
+  plan->prefix.count = count >= 2 ? count : 0;
+  prefix_lists(&plan->prefix);
 }
 
 // A program whose top-level ALT has several alternatives, each beginning with
@@ -264,10 +260,8 @@ bool literal_at(const char* literal, const unsigned char* p) {
 // single-character nodes it begins with. The prefix sets hold no NUL, so
 // no byte past the text's end is read.
 bool worth_attempt(const re_start_plan& plan, const unsigned char* p) {
-  for (int i = 0; i < plan.prefix_count; ++i) {
-    if (!set_has(plan.prefix[i], p[i])) {
-      return false;
-    }
+  if (!prefix_holds(plan.prefix, p)) {
+    return false;
   }
   if (plan.literal_count == 0) {
     return true;
@@ -393,11 +387,14 @@ re_start_plan plan_general_scan(re_match_state* state) {
   plan.lead_literal = nullptr;
   plan.lead_literal_length = 0;
   plan.literal_count = 0;
-  plan.prefix_count = 0;
+  plan.prefix.count = 0;
+  plan.prefix.listed = false;
   if (state->start_plan) {
     if (state->stats == nullptr) {
       plan_literal_choices(prog, &plan);
-      plan_prefix_sets(prog, &plan, &state->sets);
+      if (plan.literal_count == 0) {  // the literals themselves reject better
+        plan_prefix_sets(prog, &plan, &state->sets);
+      }
     }
     plan.lead = leading_repeat(prog);
   }
@@ -593,7 +590,8 @@ int scan_general(re_match_state* state) {
         return 0;
       }
     } else if (plan.use_first) {
-      p = next_candidate(plan, p);
+      p = prefix_scan_in_blocks(plan.prefix) ? next_prefix_match(plan.prefix, p)
+                                             : next_candidate(plan, p);
     }
   }
 }

@@ -114,6 +114,45 @@ TEST(FindLiteral, AgreesWithANaiveSearchOnGeneratedTexts) {
   }
 }
 
+// ---- the prefix filter's scan --------------------------------------------------------
+
+re_prefix_filter Filter(const std::vector<std::string>& sets) {
+  re_prefix_filter filter{};
+  filter.count = static_cast<int>(sets.size());
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    for (const char c : sets[i]) {
+      set_add(&filter.sets[i], static_cast<unsigned char>(c));
+    }
+  }
+  prefix_lists(&filter);
+  return filter;
+}
+
+// Block scan and plain scan agree from every position of texts of every
+// length up to a few blocks, so that matches and the NUL fall at every place
+// in a block, and at a block's end.
+TEST(PrefixScan, BlocksAndPlainScanAgree) {
+  const std::vector<std::vector<std::string>> filters = {
+      {"sh", "ho", "eo"}, {"ab", "b"}, {"a", "a", "a"}, {"bc", "a", "ab"}};
+  std::mt19937 random(7);
+  for (const auto& sets : filters) {
+    const re_prefix_filter filter = Filter(sets);
+    ASSERT_TRUE(filter.listed);  // so that the block scan runs where it can
+    for (int round = 0; round < 400; ++round) {
+      std::string text(random() % 70, 'a');
+      for (char& c : text) {
+        c = "abchose"[random() % 7];
+      }
+      const auto* start = reinterpret_cast<const unsigned char*>(text.c_str());
+      for (std::size_t from = 0; from <= text.size(); ++from) {
+        ASSERT_EQ(next_prefix_match(filter, start + from),
+                  next_prefix_match_plain(filter, start + from))
+            << "\"" << text << "\" from " << from;
+      }
+    }
+  }
+}
+
 // ---- shortcuts from the program's shape ---------------------------------------------
 
 TEST(ScanShortcuts, SameAsThePlainAlgorithm) {
