@@ -135,6 +135,7 @@ struct re_start_plan {
   unsigned char range_low[RE_FIRST_RANGES_MAX];
   unsigned char range_high[RE_FIRST_RANGES_MAX];
   const unsigned char* lead;  // the STAR or PLUS that begins every way, or null
+  bool lead_alone;            // the lead is the whole program: an attempt is its run
   const char* lead_literal;   // the must-text, when it is the lead's continuation
   std::size_t lead_literal_length;
   re_byte_set lead_accepts;                      // then what the lead's operand accepts
@@ -256,22 +257,23 @@ bool literal_at(const char* literal, const unsigned char* p) {
   return literal[i] == '\0';
 }
 
-// Whether an attempt at p can do more than fail at the literals or the
-// single-character nodes it begins with. The prefix sets hold no NUL, so
-// no byte past the text's end is read.
-bool worth_attempt(const re_start_plan& plan, const unsigned char* p) {
-  if (!prefix_holds(plan.prefix, p)) {
-    return false;
-  }
-  if (plan.literal_count == 0) {
-    return true;
-  }
+bool literal_choice_at(const re_start_plan& plan, const unsigned char* p) {
   for (int i = 0; i < plan.literal_count; ++i) {
     if (literal_at(plan.literals[i], p)) {
       return true;
     }
   }
   return false;
+}
+
+// Whether an attempt at p can do more than fail at the literals or the
+// single-character nodes it begins with (the plan has one or the other).
+// Inline: the scans ask at every candidate.
+inline bool worth_attempt(const re_start_plan& plan, const unsigned char* p) {
+  if (plan.literal_count != 0) {
+    return literal_choice_at(plan, p);
+  }
+  return plan.prefix.count == 0 || prefix_holds(plan.prefix, p);
 }
 
 int lowest_bit(uint64_t word) {
@@ -386,6 +388,7 @@ re_start_plan plan_general_scan(re_match_state* state) {
   plan.lead = nullptr;
   plan.lead_literal = nullptr;
   plan.lead_literal_length = 0;
+  plan.lead_alone = false;
   plan.literal_count = 0;
   plan.prefix.count = 0;
   plan.prefix.listed = false;
@@ -400,6 +403,7 @@ re_start_plan plan_general_scan(re_match_state* state) {
   }
   if (plan.lead != nullptr) {
     const unsigned char* next = re_next_node(plan.lead);
+    plan.lead_alone = state->stats == nullptr && re_opcode_of(next) == END;
     if (prog->must_text != nullptr && re_opcode_of(next) == LITERAL &&
         reinterpret_cast<const char*>(re_operand(next)) == prog->must_text) {
       plan.lead_literal = prog->must_text;
@@ -555,6 +559,19 @@ const unsigned char* next_before_literal(const re_start_plan& plan, const unsign
 // Every position from the first up to and including the terminating NUL that
 // may start a match; any code ends it. The first position and the NUL's are
 // always tried.
+namespace {
+
+int repeat_match(re_match_state* state, const unsigned char* p, int run) {
+  unset_spans(state);
+  if (state->spans != nullptr && state->nspans >= 1) {
+    state->spans[0].start = offset_of(state, p);
+    state->spans[0].end = state->spans[0].start + run;
+  }
+  return 1;
+}
+
+}  // namespace
+
 int scan_general(re_match_state* state) {
   const re_start_plan plan = plan_general_scan(state);
   const unsigned char* first = state->input;
@@ -566,7 +583,18 @@ int scan_general(re_match_state* state) {
     const bool attempt = p != first ? worth_attempt(plan, p)
                          : vouched  ? set_has(plan.first, *p) && worth_attempt(plan, p)
                                     : true;
-    if (attempt) {
+    if (attempt && plan.lead_alone) {
+      // As an attempt would: the longest run, if long enough, is the match.
+      state->input = p;
+      const int run = regrepeat(state, re_operand(plan.lead));
+      const bool fits = static_cast<uint64_t>(p + run - state->text_start) <= INT32_MAX;
+      if (!fits) {
+        return re_try_at(state, p);  // which says why
+      }
+      if (run >= (re_opcode_of(plan.lead) == PLUS ? 1 : 0)) {
+        return repeat_match(state, p, run);
+      }
+    } else if (attempt) {
       const int result = re_try_at(state, p);
       if (result != 0) {
         return result;

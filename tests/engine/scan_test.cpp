@@ -178,6 +178,10 @@ TEST(ScanShortcuts, SameAsThePlainAlgorithm) {
       {"(a)(b)c|ab", "abab abc"},
       {"\\w\\d+", "a1 b22 c"},
       {"x.y", "x\ny xy"},
+      // a program that is one repeat
+      {"\\d+", "a1 b22 c"},
+      {"[ab]*", "xab ba"},
+      {"a+", ""},
       // the same, joined over the alternatives of a top-level choice
       {"[Ss]herlock|[Hh]olmes|[Ww]atson", "she, Holmes said, and Sherlock"},
       {"ab|b|abc", "bab abc"},
