@@ -1,10 +1,27 @@
 // Finding a literal in a NUL-terminated text: the place where a must-text or
-// a leading literal stands first. It searches for the literal's rarest byte
-// with strchr, which the C library runs many bytes at a time, and compares
-// the literal only where that byte stands.
+// a leading literal stands first. The plain search looks for the literal's
+// rarest byte with strchr, which the C library runs many bytes at a time, and
+// compares the literal only where that byte stands. Where the processor has
+// AVX2 (asked at run time), the block search tests the first byte and the
+// rarest of the next 31 at their distance, 64 positions at a time, watching
+// for the NUL in the same blocks; both give the same answers.
 #include <cstring>
 
 #include "engine/match_state.h"
+
+// Aligned blocks never cross a page, so a block that holds the terminating
+// NUL may be read whole; sanitizers would take that for an overrun, so their
+// builds use the plain search only, as do other processors and compilers.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+#if !defined(__has_feature)
+#define RE_LITERAL_BLOCKS 1
+#elif !__has_feature(address_sanitizer)
+#define RE_LITERAL_BLOCKS 1
+#endif
+#endif
+#ifdef RE_LITERAL_BLOCKS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -43,7 +60,7 @@ std::size_t rarest_index(const char* literal, std::size_t length) {
 
 }  // namespace
 
-const char* find_literal(const char* from, const char* literal, std::size_t length) {
+const char* find_literal_plain(const char* from, const char* literal, std::size_t length) {
   if (length == 0) {
     return from;
   }
@@ -69,3 +86,93 @@ const char* find_literal(const char* from, const char* literal, std::size_t leng
 }
 
 int byte_commonness(unsigned char c) { return kCommonness.of[c]; }
+
+namespace {
+
+bool literal_at(const char* p, const char* literal, std::size_t length) {
+  std::size_t i = 0;
+  while (i < length && p[i] == literal[i]) {
+    ++i;
+  }
+  return i == length;
+}
+
+}  // namespace
+
+#ifdef RE_LITERAL_BLOCKS
+namespace {
+
+// The second byte tested lies within this distance of the first, so that
+// its load stays inside the block after the current one.
+constexpr std::size_t RE_PAIR_REACH = 32;
+
+// Two blocks of 32 at a time. A block without the NUL is followed by text or
+// by the NUL, whose aligned block may be read whole: so the loads at +rare
+// read nothing unmapped.
+__attribute__((target("avx2"))) const char* find_pair(const char* from, const char* literal,
+                                                      std::size_t length, std::size_t rare) {
+  const __m256i first = _mm256_set1_epi8(literal[0]);
+  const __m256i second = _mm256_set1_epi8(literal[rare]);
+  const __m256i zero = _mm256_setzero_si256();
+  const auto misalign = static_cast<unsigned>(reinterpret_cast<uintptr_t>(from) & 63);
+  const char* block = from - misalign;
+  uint64_t keep = ~uint64_t{0} << misalign;  // positions before from are no candidates
+  for (;;) {
+    const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
+    const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(block + 32));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(low, high), zero)) != 0) {
+      break;  // the end is in these blocks: the plain search finishes
+    }
+    const __m256i low_hits = _mm256_and_si256(
+        _mm256_cmpeq_epi8(low, first),
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + rare)),
+                          second));
+    const __m256i high_hits = _mm256_and_si256(
+        _mm256_cmpeq_epi8(high, first),
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 + rare)),
+                          second));
+    const __m256i any = _mm256_or_si256(low_hits, high_hits);
+    if (_mm256_testz_si256(any, any) == 0) {
+      uint64_t hits =
+          (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high_hits))) << 32 |
+           static_cast<uint32_t>(_mm256_movemask_epi8(low_hits))) &
+          keep;
+      while (hits != 0) {
+        const char* p = block + __builtin_ctzll(hits);
+        if (literal_at(p, literal, length)) {
+          return p;
+        }
+        hits &= hits - 1;
+      }
+    }
+    keep = ~uint64_t{0};
+    block += 64;
+  }
+  return find_literal_plain(block > from ? block : from, literal, length);
+}
+
+bool has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+
+}  // namespace
+
+const char* find_literal(const char* from, const char* literal, std::size_t length) {
+  if (length < 2 || !has_avx2()) {
+    return find_literal_plain(from, literal, length);
+  }
+  const std::size_t reach = length < RE_PAIR_REACH ? length : RE_PAIR_REACH;
+  std::size_t rare = 1;
+  for (std::size_t i = 2; i < reach; ++i) {
+    if (commonness(literal[i]) < commonness(literal[rare])) {
+      rare = i;
+    }
+  }
+  return find_pair(from, literal, length, rare);
+}
+#else
+const char* find_literal(const char* from, const char* literal, std::size_t length) {
+  return find_literal_plain(from, literal, length);
+}
+#endif

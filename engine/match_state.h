@@ -362,7 +362,10 @@ int scan_general(re_match_state* state);
 
 // The first place from `from` on where the literal (length bytes, no NUL
 // among them) stands in the NUL-terminated text, or null (literal_search.cpp).
+// find_literal tests blocks of positions where the machine can; the plain
+// search gives the same answers.
 const char* find_literal(const char* from, const char* literal, std::size_t length);
+const char* find_literal_plain(const char* from, const char* literal, std::size_t length);
 
 // How common a byte is in ordinary text, roughly: 4 (rare) to 40 (the space).
 int byte_commonness(unsigned char c);

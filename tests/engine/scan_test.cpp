@@ -153,6 +153,32 @@ TEST(PrefixScan, BlocksAndPlainScanAgree) {
   }
 }
 
+// The block search and the plain one agree from every position, on texts
+// long enough for several blocks and literals whose second tested byte
+// lies up to 31 bytes on.
+TEST(FindLiteral, BlocksAndPlainSearchAgree) {
+  std::mt19937 random(31);
+  for (int round = 0; round < 300; ++round) {
+    std::string text(random() % 300, 'a');
+    for (char& c : text) {
+      c = "aab S"[random() % 5];
+    }
+    std::string literal(2 + random() % 39, 'a');
+    for (char& c : literal) {
+      c = "ab S"[random() % 4];
+    }
+    if (round % 3 == 0 && text.size() > literal.size()) {
+      text.replace(random() % (text.size() - literal.size()), literal.size(), literal);
+    }
+    for (std::size_t from = 0; from <= text.size(); ++from) {
+      const char* at = text.c_str() + from;
+      ASSERT_EQ(find_literal(at, literal.c_str(), literal.size()),
+                find_literal_plain(at, literal.c_str(), literal.size()))
+          << literal << " in \"" << text << "\" from " << from;
+    }
+  }
+}
+
 // ---- shortcuts from the program's shape ---------------------------------------------
 
 TEST(ScanShortcuts, SameAsThePlainAlgorithm) {
