@@ -87,6 +87,7 @@ const char* find_literal_plain(const char* from, const char* literal, std::size_
 
 int byte_commonness(unsigned char c) { return kCommonness.of[c]; }
 
+#ifdef RE_LITERAL_BLOCKS
 namespace {
 
 bool literal_at(const char* p, const char* literal, std::size_t length) {
@@ -96,11 +97,6 @@ bool literal_at(const char* p, const char* literal, std::size_t length) {
   }
   return i == length;
 }
-
-}  // namespace
-
-#ifdef RE_LITERAL_BLOCKS
-namespace {
 
 // The second byte tested lies within this distance of the first, so that
 // its load stays inside the block after the current one.

@@ -35,6 +35,18 @@ constexpr int RE_FIRST_SET_WORTH = 200;
 // compared at a candidate before an attempt is made there.
 constexpr int RE_LITERAL_CHOICES_MAX = 8;
 
+// The candidate check: the steps of a program's only way that leave no
+// choice, run over a candidate before an attempt. Eight cover ordinary
+// expressions (a word, a space, a word) and keep the check short.
+constexpr int RE_CHECK_STEPS = 8;
+
+// One step: a byte in the set, or a run of such bytes at least minimum long.
+struct re_check_step {
+  bool run;
+  int minimum;
+  re_byte_set accepts;
+};
+
 // The prefix filter's sets are joined over at most this many alternatives:
 // past them, the walk costs more per search than the sets save.
 constexpr int RE_PREFIX_WAYS_MAX = 16;
@@ -143,6 +155,8 @@ struct re_start_plan {
   int literal_count;                             // top-level alternatives, when each begins
   const char* literals[RE_LITERAL_CHOICES_MAX];  // with a literal: those literals
   re_prefix_filter prefix;                       // a candidate's first bytes
+  int step_count;                                // the candidate check, when it has
+  re_check_step steps[RE_CHECK_STEPS];           // two steps or more
 };
 
 // The bytes that a way from node needs at a candidate's first positions:
@@ -266,12 +280,108 @@ bool literal_choice_at(const re_start_plan& plan, const unsigned char* p) {
   return false;
 }
 
+// The literal that a repeat's continuation begins with, through group nodes
+// (which record only on success), or null.
+const unsigned char* literal_after(const unsigned char* next) {
+  for (int groups = 0; next != nullptr && groups < RE_CHECK_STEPS; ++groups) {
+    const int opcode = re_opcode_of(next);
+    if (opcode == LITERAL) {
+      return next;
+    }
+    if (!is_group_open(opcode) && !is_group_close(opcode)) {
+      return nullptr;
+    }
+    next = re_next_node(next);
+  }
+  return nullptr;
+}
+
+// The check's steps, from the only way's first node: single-character nodes
+// and literals are one step per byte; a STAR or PLUS of a single character
+// is a run, and the walk goes on past it only where the run's length is
+// forced: END follows, or a literal whose first character the run cannot
+// hold (any shorter run would leave one of its bytes where the literal must
+// begin). Group nodes consume nothing and record only on success. Every
+// step is one the attempt makes before any choice, so a candidate that fails
+// one is a candidate whose attempt fails.
+void plan_check_steps(const re_program* prog, re_start_plan* plan, re_set_cache* cache) {
+  const unsigned char* node = prog->code + 1;
+  int n = 0;
+  while (node != nullptr && n < RE_CHECK_STEPS) {
+    const int opcode = re_opcode_of(node);
+    const unsigned char* next = re_next_node(node);
+    if (opcode == ALT) {
+      if (next != nullptr && re_opcode_of(next) == ALT) {
+        break;
+      }
+      node = re_operand(node);
+      continue;
+    }
+    if (is_group_open(opcode) || is_group_close(opcode) || opcode == EMPTY) {
+      node = next;
+      continue;
+    }
+    if (opcode == LITERAL) {
+      const unsigned char* c = re_operand(node);
+      for (; *c != '\0' && n < RE_CHECK_STEPS; ++c) {
+        plan->steps[n] = re_check_step{false, 1, re_byte_set{}};
+        set_add(&plan->steps[n++].accepts, *c);
+      }
+      node = *c == '\0' ? next : nullptr;
+      continue;
+    }
+    if (is_single_character(node)) {
+      plan->steps[n] = re_check_step{false, 1, re_byte_set{}};
+      add_accepted(cache, &plan->steps[n++].accepts, node);
+      node = next;
+      continue;
+    }
+    if ((opcode != STAR && opcode != PLUS) || !is_single_character(re_operand(node))) {
+      break;
+    }
+    re_check_step& step = plan->steps[n++];
+    step = re_check_step{true, opcode == PLUS ? 1 : 0, re_byte_set{}};
+    add_accepted(cache, &step.accepts, re_operand(node));
+    const unsigned char* literal = literal_after(next);
+    const bool forced = (next != nullptr && re_opcode_of(next) == END) ||
+                        (literal != nullptr && !set_has(step.accepts, *re_operand(literal)));
+    node = forced ? next : nullptr;
+  }
+  plan->step_count = n >= 3 ? n : 0;  // fewer say no more than the prefix sets
+}
+
+// The check: no step's set holds NUL, so no byte past the text's end is read.
+bool steps_hold(const re_start_plan& plan, const unsigned char* p) {
+  for (int i = 0; i < plan.step_count; ++i) {
+    const re_check_step& step = plan.steps[i];
+    if (!step.run) {
+      if (!set_has(step.accepts, *p)) {
+        return false;
+      }
+      ++p;
+      continue;
+    }
+    const unsigned char* q = p;
+    while (set_has(step.accepts, *q)) {
+      ++q;
+    }
+    if (q - p < step.minimum) {
+      return false;
+    }
+    p = q;
+  }
+  return true;
+}
+
 // Whether an attempt at p can do more than fail at the literals or the
 // single-character nodes it begins with (the plan has one or the other).
 // Inline: the scans ask at every candidate.
 inline bool worth_attempt(const re_start_plan& plan, const unsigned char* p) {
   if (plan.literal_count != 0) {
     return literal_choice_at(plan, p);
+  }
+  if (plan.step_count != 0) {
+    return steps_hold(plan, p);
   }
   return plan.prefix.count == 0 || prefix_holds(plan.prefix, p);
 }
@@ -377,9 +487,9 @@ const unsigned char* leading_repeat(const re_program* prog) {
 
 // A statistics search attempts where a literal compared first would have
 // ruled a candidate out, so that the failure there is seen.
-re_start_plan plan_general_scan(re_match_state* state) {
+void plan_general_scan(re_match_state* state, re_start_plan* out) {
   const re_program* prog = state->prog;
-  re_start_plan plan;
+  re_start_plan& plan = *out;  // filled in place: it is large, and planned per search
   plan.use_first = false;
   plan.first_vouched = false;
   plan.first_count = 0;
@@ -391,15 +501,19 @@ re_start_plan plan_general_scan(re_match_state* state) {
   plan.lead_alone = false;
   plan.literal_count = 0;
   plan.prefix.count = 0;
+  plan.step_count = 0;
   plan.prefix.listed = false;
   if (state->start_plan) {
     if (state->stats == nullptr) {
       plan_literal_choices(prog, &plan);
-      if (plan.literal_count == 0) {  // the literals themselves reject better
-        plan_prefix_sets(prog, &plan, &state->sets);
-      }
     }
     plan.lead = leading_repeat(prog);
+    // The literals themselves reject better; a leading repeat is skipped
+    // over by the scan, and its run is no fixed prefix.
+    if (state->stats == nullptr && plan.literal_count == 0 && plan.lead == nullptr) {
+      plan_prefix_sets(prog, &plan, &state->sets);
+      plan_check_steps(prog, &plan, &state->sets);
+    }
   }
   if (plan.lead != nullptr) {
     const unsigned char* next = re_next_node(plan.lead);
@@ -416,7 +530,6 @@ re_start_plan plan_general_scan(re_match_state* state) {
   if (state->start_plan && plan.lead_literal == nullptr) {
     plan_first_bytes(prog, &plan, &state->sets);
   }
-  return plan;
 }
 
 #ifdef RE_BLOCK_SCAN
@@ -573,7 +686,8 @@ int repeat_match(re_match_state* state, const unsigned char* p, int run) {
 }  // namespace
 
 int scan_general(re_match_state* state) {
-  const re_start_plan plan = plan_general_scan(state);
+  re_start_plan plan;
+  plan_general_scan(state, &plan);
   const unsigned char* first = state->input;
   // When the first bytes vouch for every way, the first position is a
   // candidate like any other; a search that then attempts nowhere leaves the

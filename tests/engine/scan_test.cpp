@@ -204,6 +204,13 @@ TEST(ScanShortcuts, SameAsThePlainAlgorithm) {
       {"(a)(b)c|ab", "abab abc"},
       {"\\w\\d+", "a1 b22 c"},
       {"x.y", "x\ny xy"},
+      // the candidate check: runs whose length is forced, and the rest
+      {"x(y+)z", "xyyz xz xyyyyy xyz"},
+      {"ab*c", "abbbd ac abbc"},
+      {"a[bc]*cd", "abccd abcd acd"},
+      {"H[a-z]*s", "Hers His Holmes H s"},
+      {"[A-Z][a-z]+ [A-Z]", "Mr Holmes and Dr Watson"},
+      {"a+b+c", "aabbd abc aab"},
       // a program that is one repeat
       {"\\d+", "a1 b22 c"},
       {"[ab]*", "xab ba"},
@@ -221,7 +228,8 @@ TEST(ScanShortcuts, SameAsThePlainAlgorithm) {
 
 TEST(ScanShortcuts, SameAsThePlainAlgorithmOnGeneratedTexts) {
   const char* exprs[] = {"ab",       "ba(a|b)*", "^ab",   "^a(b)",     "[ab]b(a)",
-                         "(a)(b)+a", "a\\wb",    "ab|ba", "[ab]a|bb$", "(ab|b)a|a"};
+                         "(a)(b)+a", "a\\wb",    "ab|ba", "[ab]a|bb$", "(ab|b)a|a",
+                         "b(a+)b",   "ab*a",     "a(b)*b"};
   std::mt19937 random(41);
   for (int round = 0; round < 300; ++round) {
     std::string text(random() % 12, 'a');
