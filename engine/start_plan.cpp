@@ -39,6 +39,10 @@ constexpr int RE_LITERAL_CHOICES_MAX = 8;
 // choice, run over a candidate before an attempt. Eight cover ordinary
 // expressions (a word, a space, a word) and keep the check short.
 constexpr int RE_CHECK_STEPS = 8;
+// The ways of a top-level choice checked, each with steps of its own: a few
+// cover word lists ('[Ss]herlock|[Hh]olmes'), and each costs its steps at
+// every candidate.
+constexpr int RE_CHECK_WAYS = 4;
 
 // One step: a byte in the set, or a run of such bytes at least minimum long.
 struct re_check_step {
@@ -155,8 +159,9 @@ struct re_start_plan {
   int literal_count;                             // top-level alternatives, when each begins
   const char* literals[RE_LITERAL_CHOICES_MAX];  // with a literal: those literals
   re_prefix_filter prefix;                       // a candidate's first bytes
-  int step_count;                                // the candidate check, when it has
-  re_check_step steps[RE_CHECK_STEPS];           // two steps or more
+  int way_count;                                 // the candidate check: ways that each
+  int step_count[RE_CHECK_WAYS];                 // have their steps; a candidate passes
+  re_check_step steps[RE_CHECK_WAYS][RE_CHECK_STEPS];  // when one of them holds
 };
 
 // The bytes that a way from node needs at a candidate's first positions:
@@ -296,7 +301,7 @@ const unsigned char* literal_after(const unsigned char* next) {
   return nullptr;
 }
 
-// The check's steps, from the only way's first node: single-character nodes
+// The check's steps, from a way's first node: single-character nodes
 // and literals are one step per byte; a STAR or PLUS of a single character
 // is a run, and the walk goes on past it only where the run's length is
 // forced: END follows, or a literal whose first character the run cannot
@@ -304,8 +309,7 @@ const unsigned char* literal_after(const unsigned char* next) {
 // begin). Group nodes consume nothing and record only on success. Every
 // step is one the attempt makes before any choice, so a candidate that fails
 // one is a candidate whose attempt fails.
-void plan_check_steps(const re_program* prog, re_start_plan* plan, re_set_cache* cache) {
-  const unsigned char* node = prog->code + 1;
+int way_steps(const unsigned char* node, re_check_step* steps, re_set_cache* cache) {
   int n = 0;
   while (node != nullptr && n < RE_CHECK_STEPS) {
     const int opcode = re_opcode_of(node);
@@ -324,22 +328,22 @@ void plan_check_steps(const re_program* prog, re_start_plan* plan, re_set_cache*
     if (opcode == LITERAL) {
       const unsigned char* c = re_operand(node);
       for (; *c != '\0' && n < RE_CHECK_STEPS; ++c) {
-        plan->steps[n] = re_check_step{false, 1, re_byte_set{}};
-        set_add(&plan->steps[n++].accepts, *c);
+        steps[n] = re_check_step{false, 1, re_byte_set{}};
+        set_add(&steps[n++].accepts, *c);
       }
       node = *c == '\0' ? next : nullptr;
       continue;
     }
     if (is_single_character(node)) {
-      plan->steps[n] = re_check_step{false, 1, re_byte_set{}};
-      add_accepted(cache, &plan->steps[n++].accepts, node);
+      steps[n] = re_check_step{false, 1, re_byte_set{}};
+      add_accepted(cache, &steps[n++].accepts, node);
       node = next;
       continue;
     }
     if ((opcode != STAR && opcode != PLUS) || !is_single_character(re_operand(node))) {
       break;
     }
-    re_check_step& step = plan->steps[n++];
+    re_check_step& step = steps[n++];
     step = re_check_step{true, opcode == PLUS ? 1 : 0, re_byte_set{}};
     add_accepted(cache, &step.accepts, re_operand(node));
     const unsigned char* literal = literal_after(next);
@@ -347,13 +351,46 @@ void plan_check_steps(const re_program* prog, re_start_plan* plan, re_set_cache*
                         (literal != nullptr && !set_has(step.accepts, *re_operand(literal)));
     node = forced ? next : nullptr;
   }
-  plan->step_count = n >= 3 ? n : 0;  // fewer say no more than the prefix sets
+  return n;
 }
 
-// The check: no step's set holds NUL, so no byte past the text's end is read.
-bool steps_hold(const re_start_plan& plan, const unsigned char* p) {
-  for (int i = 0; i < plan.step_count; ++i) {
-    const re_check_step& step = plan.steps[i];
+// The check for the whole program: its only way (three steps or more: fewer
+// say no more than the prefix sets), or each way of its top-level choice
+// (two or more each).
+void plan_check_steps(const re_program* prog, re_start_plan* plan, re_set_cache* cache) {
+  const unsigned char* first = prog->code + 1;
+  const unsigned char* next = re_opcode_of(first) == ALT ? re_next_node(first) : nullptr;
+  plan->way_count = 0;
+  if (next == nullptr || re_opcode_of(next) != ALT) {
+    const int n = way_steps(first, plan->steps[0], cache);
+    plan->step_count[0] = n;
+    plan->way_count = n >= 3 ? 1 : 0;
+    return;
+  }
+  int ways = 0;
+  for (const unsigned char* alt = first; alt != nullptr && re_opcode_of(alt) == ALT;
+       alt = re_next_node(alt)) {
+    if (++ways > RE_CHECK_WAYS) {
+      return;  // counted first: planning more ways than are checked is wasted
+    }
+  }
+  ways = 0;
+  for (const unsigned char* alt = first; alt != nullptr && re_opcode_of(alt) == ALT;
+       alt = re_next_node(alt)) {
+    const int n = way_steps(re_operand(alt), plan->steps[ways], cache);
+    if (n < 2) {
+      return;
+    }
+    plan->step_count[ways++] = n;
+  }
+  plan->way_count = ways;
+}
+
+// The check of one way: no step's set holds NUL, so no byte past the text's
+// end is read.
+bool way_holds(const re_check_step* steps, int count, const unsigned char* p) {
+  for (int i = 0; i < count; ++i) {
+    const re_check_step& step = steps[i];
     if (!step.run) {
       if (!set_has(step.accepts, *p)) {
         return false;
@@ -373,6 +410,15 @@ bool steps_hold(const re_start_plan& plan, const unsigned char* p) {
   return true;
 }
 
+bool steps_hold(const re_start_plan& plan, const unsigned char* p) {
+  for (int w = 0; w < plan.way_count; ++w) {
+    if (way_holds(plan.steps[w], plan.step_count[w], p)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether an attempt at p can do more than fail at the literals or the
 // single-character nodes it begins with (the plan has one or the other).
 // Inline: the scans ask at every candidate.
@@ -380,7 +426,7 @@ inline bool worth_attempt(const re_start_plan& plan, const unsigned char* p) {
   if (plan.literal_count != 0) {
     return literal_choice_at(plan, p);
   }
-  if (plan.step_count != 0) {
+  if (plan.way_count != 0) {
     return steps_hold(plan, p);
   }
   return plan.prefix.count == 0 || prefix_holds(plan.prefix, p);
@@ -501,7 +547,7 @@ void plan_general_scan(re_match_state* state, re_start_plan* out) {
   plan.lead_alone = false;
   plan.literal_count = 0;
   plan.prefix.count = 0;
-  plan.step_count = 0;
+  plan.way_count = 0;
   plan.prefix.listed = false;
   if (state->start_plan) {
     if (state->stats == nullptr) {
