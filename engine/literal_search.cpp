@@ -3,7 +3,7 @@
 // rarest byte with strchr, which the C library runs many bytes at a time, and
 // compares the literal only where that byte stands. Where the processor has
 // AVX2 (asked at run time), the block search tests the first byte and the
-// rarest of the next 31 at their distance, 64 positions at a time, watching
+// rarest of the next 31 at their distance, 32 positions at a time, watching
 // for the NUL in the same blocks; both give the same answers.
 #include <cstring>
 
@@ -102,49 +102,89 @@ bool literal_at(const char* p, const char* literal, std::size_t length) {
 // its load stays inside the block after the current one.
 constexpr std::size_t RE_PAIR_REACH = 32;
 
-// Two blocks of 32 at a time. A block without the NUL is followed by text or
-// by the NUL, whose aligned block may be read whole: so the loads at +rare
-// read nothing unmapped.
+// A mask, not a vector test: bytes past the NUL may be unset, and checkers
+// follow the NUL's defined bit through a mask only.
+__attribute__((target("avx2"))) bool any_nul(__m256i block) {
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(block, _mm256_setzero_si256())) != 0;
+}
+
+// The candidates of a block whose bytes from bit on are kept, tested with
+// literal_at (which stops at the NUL); null when none is the literal.
+const char* first_literal_among(const char* block, uint32_t hits, const char* literal,
+                                std::size_t length) {
+  for (; hits != 0; hits &= hits - 1) {
+    const char* p = block + __builtin_ctz(hits);
+    if (literal_at(p, literal, length)) {
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+// 32 positions at a time, each block read aligned (so within its page) and
+// only once the block before it holds no NUL; a block is tested once the
+// next one is found free of the NUL too, so that the load at +rare reads
+// text only. The first block may begin before from: only its aligned load
+// is read, its positions before from masked off, and only the first byte
+// tested there. Where the NUL is near, the plain search finishes.
 __attribute__((target("avx2"))) const char* find_pair(const char* from, const char* literal,
                                                       std::size_t length, std::size_t rare) {
   const __m256i first = _mm256_set1_epi8(literal[0]);
   const __m256i second = _mm256_set1_epi8(literal[rare]);
-  const __m256i zero = _mm256_setzero_si256();
-  const auto misalign = static_cast<unsigned>(reinterpret_cast<uintptr_t>(from) & 63);
+  const auto misalign = static_cast<unsigned>(reinterpret_cast<uintptr_t>(from) & 31);
   const char* block = from - misalign;
-  uint64_t keep = ~uint64_t{0} << misalign;  // positions before from are no candidates
+  const uint32_t keep = ~uint32_t{0} << misalign;  // positions before from are no candidates
+  const __m256i head = _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
+  const auto head_nuls =
+      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(head, _mm256_setzero_si256())));
+  if ((head_nuls & keep) != 0) {
+    return find_literal_plain(from, literal, length);
+  }
+  const auto head_hits =
+      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(head, first))) & keep;
+  if (const char* found = first_literal_among(block, head_hits, literal, length)) {
+    return found;
+  }
+  block += 32;
+  __m256i here = _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
+  if (any_nul(here)) {
+    return find_literal_plain(block, literal, length);
+  }
+  // Two blocks a round: the NUL checks of both come before any test.
   for (;;) {
-    const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
-    const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(block + 32));
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(low, high), zero)) != 0) {
-      break;  // the end is in these blocks: the plain search finishes
+    const __m256i next = _mm256_load_si256(reinterpret_cast<const __m256i*>(block + 32));
+    if (any_nul(next)) {
+      break;
     }
-    const __m256i low_hits = _mm256_and_si256(
-        _mm256_cmpeq_epi8(low, first),
+    const __m256i after = _mm256_load_si256(reinterpret_cast<const __m256i*>(block + 64));
+    if (any_nul(after)) {
+      break;
+    }
+    const __m256i here_hits = _mm256_and_si256(
+        _mm256_cmpeq_epi8(here, first),
         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + rare)),
                           second));
-    const __m256i high_hits = _mm256_and_si256(
-        _mm256_cmpeq_epi8(high, first),
+    const __m256i next_hits = _mm256_and_si256(
+        _mm256_cmpeq_epi8(next, first),
         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 + rare)),
                           second));
-    const __m256i any = _mm256_or_si256(low_hits, high_hits);
-    if (_mm256_testz_si256(any, any) == 0) {
-      uint64_t hits =
-          (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high_hits))) << 32 |
-           static_cast<uint32_t>(_mm256_movemask_epi8(low_hits))) &
-          keep;
-      while (hits != 0) {
-        const char* p = block + __builtin_ctzll(hits);
-        if (literal_at(p, literal, length)) {
-          return p;
-        }
-        hits &= hits - 1;
+    const uint64_t bits =
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(next_hits))) << 32 |
+        static_cast<uint32_t>(_mm256_movemask_epi8(here_hits));
+    if (bits != 0) {
+      if (const char* found =
+              first_literal_among(block, static_cast<uint32_t>(bits), literal, length)) {
+        return found;
+      }
+      if (const char* found =
+              first_literal_among(block + 32, static_cast<uint32_t>(bits >> 32), literal, length)) {
+        return found;
       }
     }
-    keep = ~uint64_t{0};
     block += 64;
+    here = after;
   }
-  return find_literal_plain(block > from ? block : from, literal, length);
+  return find_literal_plain(block, literal, length);
 }
 
 bool has_avx2() {

@@ -95,8 +95,14 @@ __m128i in_list(__m128i block, const unsigned char* list, int count) {
 
 bool prefix_scan_in_blocks(const re_prefix_filter& filter) { return filter.listed; }
 
-// A block without the NUL is followed by text, or by the NUL, whose aligned
-// block may be read: so the loads at +1 and +2 read nothing unmapped.
+// The bytes at +1 and +2 come from this block and the next, both read
+// aligned (so within the page) and shifted together: no load reads past the
+// next aligned block, and a block is tested only once it is free of the NUL.
+template <int kShift>
+__m128i shifted(__m128i here, __m128i next) {
+  return _mm_or_si128(_mm_srli_si128(here, kShift), _mm_slli_si128(next, 16 - kShift));
+}
+
 const unsigned char* next_prefix_match(const re_prefix_filter& filter, const unsigned char* p) {
   if (!filter.listed) {
     return next_prefix_match_plain(filter, p);
@@ -104,15 +110,20 @@ const unsigned char* next_prefix_match(const re_prefix_filter& filter, const uns
   const auto misalign = static_cast<unsigned>(reinterpret_cast<uintptr_t>(p) & 15);
   const unsigned char* block = p - misalign;
   unsigned keep = 0xFFFFu << misalign;  // positions before p are no candidates
+  __m128i here = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
   for (;;) {
-    const __m128i here = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(here, _mm_setzero_si128())) != 0) {
+    // Only the kept positions decide: bytes before p may be unset.
+    if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, _mm_setzero_si128()))) &
+         keep) != 0) {
       break;  // the end is in this block: the plain scan finishes
     }
+    const __m128i next = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 16));
     __m128i hits = in_list(here, filter.lists[0], filter.list_count[0]);
-    for (int i = 1; i < filter.count; ++i) {
-      const __m128i shifted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
-      hits = _mm_and_si128(hits, in_list(shifted, filter.lists[i], filter.list_count[i]));
+    hits =
+        _mm_and_si128(hits, in_list(shifted<1>(here, next), filter.lists[1], filter.list_count[1]));
+    if (filter.count > 2) {
+      hits = _mm_and_si128(hits,
+                           in_list(shifted<2>(here, next), filter.lists[2], filter.list_count[2]));
     }
     const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(hits)) & keep;
     if (found != 0) {
@@ -120,6 +131,7 @@ const unsigned char* next_prefix_match(const re_prefix_filter& filter, const uns
     }
     keep = 0xFFFFu;
     block += 16;
+    here = next;
   }
   return next_prefix_match_plain(filter, block > p ? block : p);
 }
