@@ -1,6 +1,7 @@
-// Our engine behind the benchmarks' Engine interface: regexec as callers use
-// it, or the plain matcher without its failure memo (the engine's internal
-// entry point with that option), for the scaling run's comparison.
+// Our engine behind the benchmarks' Engine interface: re_search with the
+// offset and the text's length, or the plain matcher without its failure
+// memo (the engine's internal entry point with that option), for the scaling
+// run's comparison.
 #ifndef FENNICK_BENCH_OURS_H
 #define FENNICK_BENCH_OURS_H
 
@@ -32,14 +33,14 @@ class OursEngine final : public Engine {
     return true;
   }
 
-  // The text is searched on from each match's end by passing text + offset,
-  // as the regex object's callers do; nothing asks for the text's length.
+  // The text is searched on from each match's end with re_search, given the
+  // offset and the length, so no search measures the rest of the text.
   long CountAll(const char* text, std::size_t len, bool read_groups) override {
     const int nspans = read_groups ? groups_ : 1;
     long count = 0;
     std::size_t offset = 0;
     while (offset <= len) {
-      const int rc = Exec(text + offset, nspans);
+      const int rc = Exec(text, len, offset, nspans);
       if (rc < 0) {
         return -1;
       }
@@ -52,25 +53,27 @@ class OursEngine final : public Engine {
           g_group_sink = g_group_sink + spans_[i].start + spans_[i].end;
         }
       }
-      const std::size_t end = offset + static_cast<std::size_t>(spans_[0].end);
+      const auto end = static_cast<std::size_t>(spans_[0].end);
       offset = spans_[0].end == spans_[0].start ? end + 1 : end;
     }
     return count;
   }
 
-  Outcome Search(const char* text, std::size_t /*len*/) override {
-    const int rc = Exec(text, 1);
+  Outcome Search(const char* text, std::size_t len) override {
+    const int rc = Exec(text, len, 0, 1);
     return rc == 1 ? Outcome::kMatch : rc == 0 ? Outcome::kNoMatch : Outcome::kGaveUp;
   }
 
  private:
-  int Exec(const char* text, int nspans) {
+  int Exec(const char* text, std::size_t len, std::size_t offset, int nspans) {
+    const auto length = static_cast<int32_t>(len);
+    const auto from = static_cast<int32_t>(offset);
     if (memo_) {
-      return regexec(prog_, text, nspans, spans_);
+      return re_search(prog_, text, length, from, nspans, spans_, nullptr);
     }
     re_match_options plain;
     plain.memo = false;
-    return re_search_with(prog_, text, -1, 0, nspans, spans_, nullptr, plain);
+    return re_search_with(prog_, text, length, from, nspans, spans_, nullptr, plain);
   }
 
   bool memo_;

@@ -115,6 +115,25 @@ void RunCase(benchmark::State& state, Engine* engine, const Row* row) {
   state.SetBytesProcessed(state.iterations() * BytesPerIteration(*row));
 }
 
+// The ceiling of a search over a haystack: reading it once, as strlen does,
+// in the same run. Its cell is (CeilingLabel, "strlen").
+std::string CeilingLabel(const Haystack& haystack) { return "read once (" + haystack.label + ")"; }
+
+void RunStrlen(benchmark::State& state, const Haystack* haystack) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::strlen(haystack->text.c_str()));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(haystack->text.size()));
+}
+
+void PrepareCeiling(const Haystack& haystack, double min_seconds) {
+  const std::string id = CeilingLabel(haystack) + " / strlen";
+  g_ids[id] = {CeilingLabel(haystack), "strlen"};
+  benchmark::RegisterBenchmark(id.c_str(), RunStrlen, &haystack)
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(min_seconds);
+}
+
 // Compiles every engine's pattern for a row, checks the counts against ours,
 // and registers a benchmark for each engine that agrees.
 void PrepareRow(const Row& row, double min_seconds) {
@@ -251,6 +270,24 @@ std::string MarkdownTables() {
         << " |";
   }
   out << '\n';
+  out << "\nThe literal searches against reading the text once (strlen over the same text, "
+         "in the same run)\n\n";
+  out << "| workload | haystack | fennick | strlen | fennick / strlen "
+         "|\n|---|---|---:|---:|---:|\n";
+  for (const Row& row : g_rows) {
+    const std::string name = row.workload->name;
+    if (name != "rare literal" && name != "absent literal") {
+      continue;
+    }
+    const Cell& ours = g_cells[{row.label, g_engine_names[0]}];
+    const Cell& ceiling = g_cells[{CeilingLabel(*row.haystack), "strlen"}];
+    out << "| " << name << " | " << row.haystack->label << " | " << Throughput(row, ours) << " | "
+        << Throughput(row, ceiling) << " | "
+        << (ours.timed && ceiling.timed && ceiling.bytes_per_second > 0
+                ? Format("%.0f%%", 100 * ours.bytes_per_second / ceiling.bytes_per_second)
+                : std::string("-"))
+        << " |\n";
+  }
   return out.str();
 }
 
@@ -332,6 +369,9 @@ int main(int argc, char** argv) {
     if (row.workload->kind == Kind::kCompile) {
       row.haystack = &haystacks[0];
     }
+  }
+  for (const Haystack& haystack : haystacks) {
+    PrepareCeiling(haystack, quick ? kQuickMinSeconds : kMinSeconds);
   }
   std::printf("match counts, checked before timing:\n");
   for (const Row& row : g_rows) {

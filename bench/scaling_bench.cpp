@@ -1,9 +1,9 @@
 // The scaling run: each pathological family on texts doubling from 1 KB to
-// 64 KB, our engine against every peer, as a table of time per search. Every
-// peer search, and every search of the plain matcher (built with
-// FENNICK_SCALING_PLAIN, searching without the engine's memo), runs in a
-// child process with a time limit, since they may take ages or crash.
-// Option: --out=FILE also writes the table there.
+// 64 KB, then of 1 MB and 16 MB, our engine against every peer, as a table of
+// time per search. Every peer search, and every search of the plain matcher
+// (built with FENNICK_SCALING_PLAIN, searching without the engine's memo),
+// runs in a child process with a time limit, since they may take ages or
+// crash. Option: --out=FILE also writes the table there.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,9 +27,10 @@ namespace {
 using bench::Engine;
 using bench::Outcome;
 
-// Text sizes: from 1 KB, doubling this many times (to 64 KB).
-constexpr std::size_t kFirstBytes = 1024;
-constexpr int kDoublings = 6;
+// Text sizes: from 1 KB doubling to 64 KB, then two long texts, 1 MB and
+// 16 MB, where the memo's budget decides whether a family stays linear.
+constexpr std::size_t kSizes[] = {1u << 10,  2u << 10,  4u << 10, 8u << 10, 16u << 10,
+                                  32u << 10, 64u << 10, 1u << 20, 16u << 20};
 // A search that takes longer than this is stopped; larger texts of that
 // family are then not tried with that engine.
 constexpr int kLimitMilliseconds = 2000;
@@ -112,7 +113,10 @@ std::string Describe(const Measure& m) {
   return "";
 }
 
-std::string SizeLabel(std::size_t bytes) { return std::to_string(bytes / 1024) + " KB"; }
+std::string SizeLabel(std::size_t bytes) {
+  return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MB"
+                             : std::to_string(bytes >> 10) + " KB";
+}
 
 // A pattern as a table cell: a '|' would end the cell, even in code.
 std::string Cell(const char* pattern) {
@@ -161,8 +165,8 @@ int main(int argc, char** argv) {
   for (const bench::Family& family : bench::kFamilies) {
     std::vector<bool> over_limit(engines.size(), false);
     double previous = 0;
-    for (int step = 0; step <= kDoublings; ++step) {
-      const std::size_t bytes = kFirstBytes << step;
+    std::size_t previous_bytes = 0;
+    for (const std::size_t bytes : kSizes) {
       const std::string text = family.text(bytes);
       table << "| `" << Cell(family.name) << "` | " << SizeLabel(bytes) << " |";
       for (std::size_t e = 0; e < engines.size(); ++e) {
@@ -181,11 +185,18 @@ int main(int argc, char** argv) {
         }
         table << ' ' << Describe(m) << " |";
         if (e == 0) {
-          char growth[32] = "";
+          char growth[48] = "";
           if (m.status == Measure::kDone && previous > 0) {
             std::snprintf(growth, sizeof growth, "x%.2f", m.seconds / previous);
           }
+          if (m.status == Measure::kDone && previous > 0 && previous_bytes > 0) {
+            // per byte against the previous size: 1.00 is linear
+            std::snprintf(growth + std::strlen(growth), sizeof growth - std::strlen(growth),
+                          " (%.2f/B)",
+                          m.seconds / previous * double(previous_bytes) / double(bytes));
+          }
           previous = m.status == Measure::kDone ? m.seconds : 0;
+          previous_bytes = bytes;
           table << ' ' << growth << " |";
         }
       }

@@ -7,31 +7,10 @@ namespace {
 
 // Where a heap block's words begin: past its header, rounded up so that the
 // 64-bit words are aligned in the 32-bit build too.
-constexpr std::size_t kBlockHeader =
-    (sizeof(re_stack_block) + sizeof(re_frame_word) - 1) / sizeof(re_frame_word) *
-    sizeof(re_frame_word);
-
-void make_current(re_backtrack_stack* stack, re_stack_block* block, std::size_t used) {
-  stack->block = block;
-  stack->floor = block->words;
-  stack->limit = block->words + block->capacity;
-  stack->top = block->words + used;
-}
+constexpr std::size_t kBlockHeader = (sizeof(re_stack_block) + sizeof(re_frame_word) - 1) /
+                                     sizeof(re_frame_word) * sizeof(re_frame_word);
 
 }  // namespace
-
-void stack_reset(re_backtrack_stack* stack) { make_current(stack, &stack->first, 0); }
-
-void stack_init(re_backtrack_stack* stack, std::size_t max_bytes) {
-  stack->first.older = nullptr;
-  stack->first.newer = nullptr;
-  stack->first.words = stack->first_words;
-  stack->first.capacity = RE_STACK_FIRST_WORDS;
-  stack->first.used = 0;
-  stack->heap_bytes = 0;
-  stack->max_bytes = max_bytes;
-  make_current(stack, &stack->first, 0);
-}
 
 bool stack_grow(re_backtrack_stack* stack) {
   re_stack_block* current = stack->block;
@@ -54,27 +33,28 @@ bool stack_grow(re_backtrack_stack* stack) {
     next = static_cast<re_stack_block*>(storage);
     next->older = current;
     next->newer = nullptr;
-    next->words = reinterpret_cast<re_frame_word*>(static_cast<unsigned char*>(storage) + kBlockHeader);
+    next->words =
+        reinterpret_cast<re_frame_word*>(static_cast<unsigned char*>(storage) + kBlockHeader);
     next->capacity = capacity;
     current->newer = next;
     stack->heap_bytes += bytes;
   }
-  make_current(stack, next, 0);
+  stack_make_current(stack, next, 0);
   return true;
 }
 
-bool stack_step_back(re_backtrack_stack* stack) {
+bool stack_step_back_block(re_backtrack_stack* stack) {
   while (stack->top == stack->floor) {
     re_stack_block* older = stack->block->older;
     if (older == nullptr) {
       return false;
     }
-    make_current(stack, older, older->used);
+    stack_make_current(stack, older, older->used);
   }
   return true;
 }
 
-void stack_release(re_backtrack_stack* stack) {
+void stack_release_blocks(re_backtrack_stack* stack) {
   re_stack_block* block = stack->first.newer;
   while (block != nullptr) {
     re_stack_block* newer = block->newer;
@@ -83,5 +63,5 @@ void stack_release(re_backtrack_stack* stack) {
   }
   stack->first.newer = nullptr;
   stack->heap_bytes = 0;
-  make_current(stack, &stack->first, 0);
+  stack_make_current(stack, &stack->first, 0);
 }

@@ -110,3 +110,18 @@ void add_accepted(re_byte_set* set, const unsigned char* node) {
       break;
   }
 }
+
+void add_accepted(re_set_cache* cache, re_byte_set* set, const unsigned char* node) {
+  const int opcode = re_opcode_of(node);
+  if (opcode != IN_SET && opcode != NOT_IN_SET) {
+    add_accepted(set, node);
+    return;
+  }
+  const re_byte_set& members = set_table(cache, re_operand(node));
+  for (int i = 0; i < 4; ++i) {
+    set->bits[i] |= opcode == IN_SET ? members.bits[i] : ~members.bits[i];
+  }
+  if (opcode == NOT_IN_SET) {
+    set->bits[0] &= ~uint64_t{1};  // NUL: never accepted
+  }
+}

@@ -203,12 +203,43 @@ void remember_failure(re_match_state* state, const unsigned char* node, int32_t 
   }
 }
 
-// The longest length from k down to minimum worth trying after a run that
-// starts at from: the lookahead's literal can begin after it, and the memo
-// does not know its continuation to fail. -1 when none is left.
+// Whether the repeat's operand accepts the lookahead's character. When it
+// does not, the character cannot stand inside the run, so only the whole run
+// leaves it next: every shorter length fails at the literal.
+bool run_may_hold(re_match_state* state, const unsigned char* repeat, int lookahead) {
+  if (lookahead < 0) {
+    return true;
+  }
+  const unsigned char c = static_cast<unsigned char>(lookahead);
+  const unsigned char* node = re_operand(repeat);
+  const unsigned char* operand = re_operand(node);
+  switch (re_opcode_of(node)) {
+    case ANY:
+      return true;
+    case IN_SET:
+      return set_has(set_table(&state->sets, operand), c);
+    case NOT_IN_SET:
+      return !set_has(set_table(&state->sets, operand), c);
+    case LITERAL:
+      return c == operand[0];
+    case CLASS:
+      return set_has(class_table(operand[0]), c);
+    default:
+      return true;
+  }
+}
+
+// The longest length from k down to minimum worth trying after a run of
+// count that starts at from: the lookahead's literal can begin after it, and
+// the memo does not know its continuation to fail. -1 when none is left.
+// run_holds: the lookahead's character may stand inside the run (always
+// taken for a statistics search, which notes each length's failure).
 template <bool kStats>
 int next_length(re_match_state* state, re_memo_row* row, int32_t from, int k, int minimum,
-                int lookahead, const unsigned char* after) {
+                int lookahead, const unsigned char* after, int count, bool run_holds) {
+  if (!kStats && !run_holds && count > minimum) {
+    minimum = count;
+  }
   for (; k >= minimum; --k) {
     const int32_t at = from + k;
     if (row != nullptr && at >= row->fail_from && at <= row->fail_to) {
@@ -272,7 +303,7 @@ int run_program(re_match_state* state) {
   re_backtrack_stack* const stack = &state->stack;
   const unsigned char* const code = state->prog->code;
   const unsigned char* const text = state->text_start;
-  const unsigned char* node = code + 1;
+  const unsigned char* node = kStats ? code + 1 : state->first_node;
   const unsigned char* input = state->input;
 
   for (;;) {
@@ -394,6 +425,17 @@ int run_program(re_match_state* state) {
         case STAR:
         case PLUS: {
           const int minimum = opcode == PLUS ? 1 : 0;
+          if (!kStats && next != nullptr && re_opcode_of(next) == END) {
+            // Nothing after the run can fail: the longest length matches,
+            // and no shorter one is ever tried, so no frame is kept.
+            state->input = input;
+            const int count = regrepeat(state, re_operand(node));
+            if (count < minimum) {
+              goto rejected;
+            }
+            input += count;
+            break;
+          }
           const unsigned char* literal = lookahead_literal(state, next);
           const int lookahead = literal != nullptr ? *re_operand(literal) : -1;
           if (!position_fits(state, input)) {
@@ -404,7 +446,8 @@ int run_program(re_match_state* state) {
           state->input = input;
           const int count = row != nullptr ? counted_run(state, row, re_operand(node), from)
                                            : regrepeat(state, re_operand(node));
-          const int k = next_length<kStats>(state, row, from, count, minimum, lookahead, next);
+          const int k = next_length<kStats>(state, row, from, count, minimum, lookahead, next,
+                                            count, kStats || run_may_hold(state, node, lookahead));
           if (k < 0) {
             if (row != nullptr && count >= minimum) {
               widen_failed_interval(row, from + minimum, from + count);
@@ -444,8 +487,8 @@ int run_program(re_match_state* state) {
                             ? static_cast<signed char>(*re_operand(node))
                         : is_group_open(opcode) ? opcode - (GROUP_OPEN_1 - 1)
                                                 : opcode - (GROUP_CLOSE_1 - 1);
-          if (!push_frame<kStats>(
-                  state, group_frame(n, is_group_open(opcode), offset_of(state, input)))) {
+          if (!push_frame<kStats>(state,
+                                  group_frame(n, is_group_open(opcode), offset_of(state, input)))) {
             return RE_ENOMEM;
           }
           count_step(state);
@@ -482,10 +525,11 @@ int run_program(re_match_state* state) {
       }
       if (kind_of(word) == FRAME_ALT) {
         input = text + frame_position(word);
-        const unsigned char* way = open_way<kStats>(state, re_next_node(code + alt_way(word)), input);
+        const unsigned char* way =
+            open_way<kStats>(state, re_next_node(code + alt_way(word)), input);
         if (way != nullptr) {
-          stack->top[-1] = alt_frame(alt_head(word), static_cast<uint32_t>(way - code),
-                                     frame_position(word));
+          stack->top[-1] =
+              alt_frame(alt_head(word), static_cast<uint32_t>(way - code), frame_position(word));
           count_step(state);
           node = re_operand(way);
           break;
@@ -504,13 +548,15 @@ int run_program(re_match_state* state) {
       const auto count = static_cast<int32_t>(run >> 32);
       const auto at = static_cast<int32_t>(repeat_at(word));
       const int minimum = re_opcode_of(repeat) == PLUS ? 1 : 0;
-      re_memo_row* row = repeat_row(word) == kNoRow ? nullptr : &state->memo->rows[repeat_row(word)];
+      re_memo_row* row =
+          repeat_row(word) == kNoRow ? nullptr : &state->memo->rows[repeat_row(word)];
       if (row != nullptr) {
         row_mark_failed(row, at);
       }
       const unsigned char* after = re_next_node(repeat);
-      const int k = next_length<kStats>(state, row, from, at - from - 1, minimum,
-                                        repeat_lookahead(word), after);
+      const int lookahead = repeat_lookahead(word);
+      const int k = next_length<kStats>(state, row, from, at - from - 1, minimum, lookahead, after,
+                                        count, kStats || run_may_hold(state, repeat, lookahead));
       if (k >= 0) {
         stack->top[-1] = with_repeat_at(word, static_cast<uint32_t>(from + k));
         count_step(state);
@@ -535,12 +581,7 @@ int try_at(re_match_state* state, const unsigned char* position) {
     state->frames = 0;
     ++state->stats->attempts;
   }
-  if (state->spans != nullptr) {
-    for (int i = 0; i < state->nspans; ++i) {
-      state->spans[i].start = -1;
-      state->spans[i].end = -1;
-    }
-  }
+  unset_spans(state);
   const int result = run_program<kStats>(state);
   if (result <= 0) {
     return result;
@@ -584,6 +625,21 @@ int regrepeat(re_match_state* state, const unsigned char* node) {
       re_diagnose("internal error: bad call of regrepeat");
       return 0;
   }
+}
+
+const unsigned char* first_node(const re_program* prog) {
+  // A few levels at most: the compiler opens with one; a damaged program
+  // may chain more, and the attempt walks the rest as it would.
+  constexpr int kLevels = 4;
+  const unsigned char* node = prog->code + 1;
+  for (int i = 0; i < kLevels && re_opcode_of(node) == ALT; ++i) {
+    const unsigned char* next = re_next_node(node);
+    if (next != nullptr && re_opcode_of(next) == ALT) {
+      break;
+    }
+    node = re_operand(node);
+  }
+  return node;
 }
 
 int re_try_at(re_match_state* state, const unsigned char* position) {

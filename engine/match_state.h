@@ -38,8 +38,8 @@ inline const re_byte_set& class_table(unsigned char operand) {
     return re_class_sets.sets[index < re_class_count ? index : 2 * re_class_count];
   }
   const int complement = ~index;
-  return re_class_sets.sets[complement < re_class_count ? re_class_count + complement
-                                                        : 2 * re_class_count];
+  return re_class_sets
+      .sets[complement < re_class_count ? re_class_count + complement : 2 * re_class_count];
 }
 
 void add_list(re_byte_set* set, const unsigned char* list);
@@ -67,6 +67,11 @@ inline bool is_group_close(int opcode) {
   return opcode == GROUP_CLOSE || (opcode >= GROUP_CLOSE_1 && opcode <= GROUP_CLOSE_9);
 }
 
+struct re_set_cache;
+// The same, taking the tables of sets from the search's cache, so that
+// planning and attempts build each set once.
+void add_accepted(re_set_cache* cache, re_byte_set* set, const unsigned char* node);
+
 // Sets met in one search that keep a bit table, built on first use. Searches
 // meet few distinct sets; a set beyond these takes over a slot in turn.
 constexpr int RE_SET_TABLE_SLOTS = 8;
@@ -93,6 +98,46 @@ inline const re_byte_set& set_table(re_set_cache* cache, const unsigned char* li
   }
   return build_set_table(cache, list);
 }
+
+// ---- the prefix filter -----------------------------------------------------------
+
+// The bytes that every way of a program needs at a candidate's first
+// positions (planned per search, start_plan.cpp); an attempt where one is
+// missing fails there, having chosen nothing. Three sets reject most
+// candidates of ordinary expressions, and each costs a lookup per candidate.
+constexpr int RE_PREFIX_SETS = 3;
+// Sets of at most this many members are also kept as lists, for the block
+// scan: each member costs a compare per block.
+constexpr int RE_PREFIX_LIST_MAX = 8;
+
+struct re_prefix_filter {
+  int count;                         // positions checked: 0, or 2 up to RE_PREFIX_SETS
+  re_byte_set sets[RE_PREFIX_SETS];  // never holding NUL
+  bool listed;                       // every set has its list
+  int list_count[RE_PREFIX_SETS];
+  unsigned char lists[RE_PREFIX_SETS][RE_PREFIX_LIST_MAX];
+};
+
+// No set holds NUL, so no byte past the text's end is read.
+inline bool prefix_holds(const re_prefix_filter& filter, const unsigned char* p) {
+  for (int i = 0; i < filter.count; ++i) {
+    if (!set_has(filter.sets[i], p[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Fills the lists from the sets (prefix_scan.cpp).
+void prefix_lists(re_prefix_filter* filter);
+// Whether next_prefix_match tests blocks of positions for this filter.
+bool prefix_scan_in_blocks(const re_prefix_filter& filter);
+// The first position from p on where the filter holds, or the NUL's;
+// next_prefix_match tests blocks where it can, the plain scan gives the same
+// answers byte by byte.
+const unsigned char* next_prefix_match(const re_prefix_filter& filter, const unsigned char* p);
+const unsigned char* next_prefix_match_plain(const re_prefix_filter& filter,
+                                             const unsigned char* p);
 
 // ---- the backtracking stack -----------------------------------------------------
 
@@ -141,16 +186,54 @@ struct re_backtrack_stack {
   re_frame_word first_words[RE_STACK_FIRST_WORDS];
 };
 
-void stack_init(re_backtrack_stack* stack, std::size_t max_bytes);
+// The cheap operations are inline: a find-all loop of short matches runs
+// them once per search, and calls would cost more than they do.
+inline void stack_make_current(re_backtrack_stack* stack, re_stack_block* block, std::size_t used) {
+  stack->block = block;
+  stack->floor = block->words;
+  stack->limit = block->words + block->capacity;
+  stack->top = block->words + used;
+}
+
+inline void stack_init(re_backtrack_stack* stack, std::size_t max_bytes) {
+  stack->first.older = nullptr;
+  stack->first.newer = nullptr;
+  stack->first.words = stack->first_words;
+  stack->first.capacity = RE_STACK_FIRST_WORDS;
+  stack->first.used = 0;
+  stack->heap_bytes = 0;
+  stack->max_bytes = max_bytes;
+  stack_make_current(stack, &stack->first, 0);
+}
+
 // Empties the stack for the next attempt; its heap blocks stay for reuse.
-void stack_reset(re_backtrack_stack* stack);
+inline void stack_reset(re_backtrack_stack* stack) {
+  // From constants, not from the first block's fields: those were just
+  // stored, and reading them back would wait for the stores.
+  stack->block = &stack->first;
+  stack->floor = stack->first_words;
+  stack->limit = stack->first_words + RE_STACK_FIRST_WORDS;
+  stack->top = stack->first_words;
+}
+
 // Makes room for two more words; false when no block can be had (the hook
 // says why), which ends the search with RE_ENOMEM.
 bool stack_grow(re_backtrack_stack* stack);
+
+bool stack_step_back_block(re_backtrack_stack* stack);
+
 // Makes the newest used word current, stepping back into older blocks;
 // false when the stack is empty.
-bool stack_step_back(re_backtrack_stack* stack);
-void stack_release(re_backtrack_stack* stack);
+inline bool stack_step_back(re_backtrack_stack* stack) {
+  return stack->block->older != nullptr && stack_step_back_block(stack);
+}
+
+void stack_release_blocks(re_backtrack_stack* stack);
+inline void stack_release(re_backtrack_stack* stack) {
+  if (stack->first.newer != nullptr) {
+    stack_release_blocks(stack);
+  }
+}
 
 // ---- options ----------------------------------------------------------------
 
@@ -206,7 +289,12 @@ struct re_match_state {
   int32_t length;                   // the text's length, or -1 when not measured
   re_span* spans;                   // the caller's array, or null
   int nspans;                       // its length
+  bool spans_unset;                 // every span set to -1 (by the first attempt): attempts
+                                    // write them only when they match, which ends the search
   bool start_plan;                  // the options' start_plan
+  const char* must_at;              // where the must-text stands first from the offset, or null
+  const unsigned char* first_node;  // where attempts begin: the first node past the single
+                                    // alternatives that open every program (see first_node)
   bool memo_allowed;                // the options' memo
   bool memo_at_once;                // and memo_at_once
   int64_t steps;                    // ways entered in this search (each would be a descent)
@@ -245,6 +333,22 @@ void widen_failed_interval(re_memo_row* row, int32_t from, int32_t to);
 // never counts the terminating NUL (no table holds it).
 int regrepeat(re_match_state* state, const unsigned char* node);
 
+// Sets every span to -1 unless an attempt already did: what a search that
+// found nothing leaves.
+inline void unset_spans(re_match_state* state) {
+  if (state->spans != nullptr && !state->spans_unset) {
+    for (int i = 0; i < state->nspans; ++i) {
+      state->spans[i].start = -1;
+      state->spans[i].end = -1;
+    }
+    state->spans_unset = true;
+  }
+}
+
+// The node an attempt without statistics starts from: past the ALTs with a
+// single alternative that the program opens with, which choose nothing.
+const unsigned char* first_node(const re_program* prog);
+
 // One attempt at position (interpreter.cpp): resets the spans, runs the
 // program, and on a match fills the spans. 1 match, 0 none, RE_ENOMEM when the
 // stack could not grow, RE_EINTERNAL when a damaged program failed before
@@ -255,5 +359,31 @@ int re_try_at(re_match_state* state, const unsigned char* position);
 // input on, in order, until one matches or a code ends the search.
 int scan_first_char(re_match_state* state);
 int scan_general(re_match_state* state);
+
+// The first place from `from` on where the literal (length bytes, no NUL
+// among them) stands in the NUL-terminated text, or null (literal_search.cpp).
+// find_literal tests blocks of positions where the machine can; the plain
+// search gives the same answers.
+const char* find_literal(const char* from, const char* literal, std::size_t length);
+const char* find_literal_plain(const char* from, const char* literal, std::size_t length);
+
+// How common a byte is in ordinary text, roughly: 4 (rare) to 40 (the space).
+int byte_commonness(unsigned char c);
+// From this commonness on, a byte starts so many candidates that a scan for
+// the first bytes alone stops too often.
+constexpr int RE_COMMON_BYTE = 20;
+
+// What a search can settle from the program's shape before it sets up any
+// state (start_plan.cpp): the literal that every match begins with (the only
+// branch's first node), and whether that literal is the whole program.
+struct re_leading_literal {
+  const char* text;  // the LITERAL operand, or null
+  bool whole;        // the literal is followed by END: a match is just it
+};
+re_leading_literal leading_literal(const re_program* prog);
+
+// An anchored program whose only branch is the line start and then a
+// literal: that literal, or null.
+const char* anchored_literal(const re_program* prog);
 
 #endif

@@ -34,11 +34,11 @@ bool offset_within(const char* text, int32_t length, int32_t offset) {
   if (length >= 0) {
     return offset <= length && text[length] == '\0';
   }
-  return std::memchr(text, '\0', static_cast<std::size_t>(offset)) == nullptr;
+  return offset == 0 || std::memchr(text, '\0', static_cast<std::size_t>(offset)) == nullptr;
 }
 
-void start_search(re_match_state* state, const re_program* prog, const char* text,
-                  int32_t length, int nspans, re_span* spans, re_search_stats* stats,
+void start_search(re_match_state* state, const re_program* prog, const char* text, int32_t length,
+                  int nspans, re_span* spans, re_search_stats* stats,
                   const re_match_options& options) {
   state->prog = prog;
   state->text_start = reinterpret_cast<const unsigned char*>(text);
@@ -46,7 +46,9 @@ void start_search(re_match_state* state, const re_program* prog, const char* tex
   state->length = length;
   state->spans = spans;
   state->nspans = nspans;
+  state->spans_unset = false;
   state->start_plan = options.start_plan;
+  state->first_node = first_node(prog);
   state->memo_allowed = options.memo;
   state->memo_at_once = options.memo_at_once;
   state->steps = 0;
@@ -58,6 +60,70 @@ void start_search(re_match_state* state, const re_program* prog, const char* tex
   state->sets.used = 0;
   state->sets.next = 0;
   stack_init(&state->stack, options.stack_max_bytes);
+}
+
+// A search with no match leaves every span unset, as an attempt does when it
+// starts; the shortcuts below answer without one, so they do the same.
+int no_match(int nspans, re_span* spans) {
+  if (spans != nullptr) {
+    for (int i = 0; i < nspans; ++i) {
+      spans[i].start = -1;
+      spans[i].end = -1;
+    }
+  }
+  return 0;
+}
+
+int literal_match(const char* text, const char* at, std::size_t literal_length, int nspans,
+                  re_span* spans) {
+  no_match(nspans, spans);
+  if (spans != nullptr && nspans >= 1) {
+    spans[0].start = static_cast<int32_t>(at - text);
+    spans[0].end = spans[0].start + static_cast<int32_t>(literal_length);
+  }
+  return 1;
+}
+
+// What the program's shape settles before any state is set up: -1 when the
+// search must run, else its result. *start is where the first attempt goes:
+// when every match begins with the must-text, no match begins before the
+// place where the prefilter found it, and none that begins there is missed.
+// A program that is one literal matches at that literal's first place.
+int settle_by_shape(const re_program* prog, const char* text, int32_t offset, const char* must_at,
+                    int nspans, re_span* spans, int32_t* start) {
+  if (prog->anchored) {
+    if (offset != 0) {
+      return 0;  // no attempt, as the scan makes none
+    }
+    const char* literal = anchored_literal(prog);
+    if (literal != nullptr) {
+      int i = 0;
+      while (literal[i] != '\0' && literal[i] == text[i]) {
+        ++i;
+      }
+      if (literal[i] != '\0') {
+        return no_match(nspans, spans);
+      }
+    }
+    return -1;
+  }
+  const re_leading_literal lead = leading_literal(prog);
+  if (lead.text == nullptr) {
+    return -1;
+  }
+  if (lead.text == prog->must_text) {
+    *start = static_cast<int32_t>(must_at - text);
+    if (lead.whole) {
+      return literal_match(text, must_at, static_cast<std::size_t>(prog->must_len), nspans, spans);
+    }
+    return -1;
+  }
+  if (lead.whole) {
+    const std::size_t length = std::strlen(lead.text);
+    const char* at = find_literal(text + offset, lead.text, length);
+    return at == nullptr ? no_match(nspans, spans) : literal_match(text, at, length, nspans, spans);
+  }
+  return -1;
 }
 
 int run_scan(re_match_state* state, int32_t offset) {
@@ -92,15 +158,28 @@ int re_search_with(const re_program* prog, const char* text, int32_t length, int
     re_diagnose("offset outside the text");
     return RE_EINVAL;
   }
-  if (prog->must_text != nullptr && std::strstr(text + offset, prog->must_text) == nullptr) {
-    if (stats != nullptr) {
-      stats->why = RE_WHY_MUST_TEXT;
+  const char* must_at = nullptr;
+  if (prog->must_text != nullptr) {
+    must_at =
+        find_literal(text + offset, prog->must_text, static_cast<std::size_t>(prog->must_len));
+    if (must_at == nullptr) {
+      if (stats != nullptr) {
+        stats->why = RE_WHY_MUST_TEXT;
+      }
+      return 0;
     }
-    return 0;
+  }
+  int32_t start = offset;
+  if (options.start_plan && stats == nullptr) {
+    const int settled = settle_by_shape(prog, text, offset, must_at, nspans, spans, &start);
+    if (settled >= 0) {
+      return settled;
+    }
   }
   re_match_state state;
   start_search(&state, prog, text, length, nspans, spans, stats, options);
-  const int result = run_scan(&state, offset);
+  state.must_at = must_at;
+  const int result = run_scan(&state, start);
   if (stats != nullptr) {
     stats->memo_used = state.memo != nullptr ? 1 : 0;
     stats->memo_bytes = memo_bytes(&state);
@@ -111,16 +190,19 @@ int re_search_with(const re_program* prog, const char* text, int32_t length, int
       stats->furthest_node = -1;
     }
   }
-  release_memo(&state);
+  if (state.memo != nullptr) {
+    release_memo(&state);
+  }
   stack_release(&state.stack);
   return result;
 }
 
-int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset,
-              int nspans, re_span* spans, re_search_stats* stats) {
+int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset, int nspans,
+              re_span* spans, re_search_stats* stats) {
   return re_search_with(prog, text, length, offset, nspans, spans, stats, re_match_options{});
 }
 
 int regexec(const re_program* prog, const char* text, int nspans, re_span* spans) {
-  return re_search_with(prog, text, -1, 0, nspans, spans, nullptr, re_match_options{});
+  static const re_match_options defaults;
+  return re_search_with(prog, text, -1, 0, nspans, spans, nullptr, defaults);
 }

@@ -35,6 +35,26 @@ constexpr int RE_FIRST_SET_WORTH = 200;
 // compared at a candidate before an attempt is made there.
 constexpr int RE_LITERAL_CHOICES_MAX = 8;
 
+// The candidate check: the steps of a program's only way that leave no
+// choice, run over a candidate before an attempt. Eight cover ordinary
+// expressions (a word, a space, a word) and keep the check short.
+constexpr int RE_CHECK_STEPS = 8;
+// The ways of a top-level choice checked, each with steps of its own: a few
+// cover word lists ('[Ss]herlock|[Hh]olmes'), and each costs its steps at
+// every candidate.
+constexpr int RE_CHECK_WAYS = 4;
+
+// One step: a byte in the set, or a run of such bytes at least minimum long.
+struct re_check_step {
+  bool run;
+  int minimum;
+  re_byte_set accepts;
+};
+
+// The prefix filter's sets are joined over at most this many alternatives:
+// past them, the walk costs more per search than the sets save.
+constexpr int RE_PREFIX_WAYS_MAX = 16;
+
 // First-byte sets this small are searched with strcspn, which the C library
 // does many bytes at a time; larger ones made of at most RE_FIRST_RANGES_MAX
 // ranges of bytes sixteen at a time where SSE2 is at hand (each range costs a
@@ -61,7 +81,8 @@ const unsigned char* only_branch(const re_program* prog) {
 // may start a match, or end the search with a code, and each must be tried.
 // Ways that hold only at position 0 or only at the terminating NUL add
 // nothing, since the scan always tries both of those positions.
-bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget) {
+bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget, bool* anchor,
+                     re_set_cache* cache) {
   for (;;) {
     if (node == nullptr || --*budget < 0) {
       return false;
@@ -73,13 +94,14 @@ bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget) {
         return false;
       case LINE_START:
       case LINE_END:
+        *anchor = true;
         return true;
       case ANY:
       case IN_SET:
       case NOT_IN_SET:
       case LITERAL:
       case CLASS:
-        add_accepted(set, node);
+        add_accepted(cache, set, node);
         return true;
       case EMPTY:
       case LOOP_BACK:
@@ -94,14 +116,14 @@ bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget) {
         }
         for (const unsigned char* alt = node; alt != nullptr && re_opcode_of(alt) == ALT;
              alt = re_next_node(alt)) {
-          if (!add_first_bytes(re_operand(alt), set, budget)) {
+          if (!add_first_bytes(re_operand(alt), set, budget, anchor, cache)) {
             return false;
           }
         }
         return true;
       case STAR:
       case PLUS:
-        add_accepted(set, re_operand(node));  // nothing when it cannot be counted
+        add_accepted(cache, set, re_operand(node));  // nothing when it cannot be counted
         if (opcode == PLUS) {
           return true;
         }
@@ -119,20 +141,111 @@ bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget) {
 
 // What the general scan learns from the program before its first attempt.
 struct re_start_plan {
-  bool use_first;     // only positions whose byte is in first can start a match
-  re_byte_set first;  // with NUL added, so that a search for it stops at the end
+  bool use_first;      // only positions whose byte is in first can start a match
+  bool first_vouched;  // and no way holds only at the first position or the NUL: the
+                       // first position needs no attempt either when its byte is not in first
+  re_byte_set first;   // with NUL added, so that a search for it stops at the end
   char first_list[RE_FIRST_LIST_MAX + 1];  // first as a string, when it is that small
   int first_count;                         // bytes in first, NUL not counted
   int range_count;                         // first as ranges low..high, when few
   unsigned char range_low[RE_FIRST_RANGES_MAX];
   unsigned char range_high[RE_FIRST_RANGES_MAX];
   const unsigned char* lead;  // the STAR or PLUS that begins every way, or null
+  bool lead_alone;            // the lead is the whole program: an attempt is its run
   const char* lead_literal;   // the must-text, when it is the lead's continuation
-  re_byte_set lead_accepts;   // then what the lead's operand accepts
-  int lead_minimum;           // and its least count: 0 for STAR, 1 for PLUS
-  int literal_count;          // top-level alternatives, when each begins
+  std::size_t lead_literal_length;
+  re_byte_set lead_accepts;                      // then what the lead's operand accepts
+  int lead_minimum;                              // and its least count: 0 for STAR, 1 for PLUS
+  int literal_count;                             // top-level alternatives, when each begins
   const char* literals[RE_LITERAL_CHOICES_MAX];  // with a literal: those literals
+  re_prefix_filter prefix;                       // a candidate's first bytes
+  int way_count;                                 // the candidate check: ways that each
+  int step_count[RE_CHECK_WAYS];                 // have their steps; a candidate passes
+  re_check_step steps[RE_CHECK_WAYS][RE_CHECK_STEPS];  // when one of them holds
 };
+
+// The bytes that a way from node needs at a candidate's first positions:
+// the single-character nodes it begins with, a literal's characters, and
+// the operand of a PLUS that follows them (its first count); group nodes
+// between them consume nothing and record only on success. An attempt where
+// one of those bytes is missing fails at that node. Returns how many
+// positions sets[] describes; a choice of several ways ends the walk.
+int way_prefix(const unsigned char* node, re_byte_set* sets, re_set_cache* cache) {
+  int count = 0;
+  while (node != nullptr && count < RE_PREFIX_SETS) {
+    const int opcode = re_opcode_of(node);
+    const unsigned char* next = re_next_node(node);
+    if (opcode == ALT) {
+      if (next != nullptr && re_opcode_of(next) == ALT) {
+        break;
+      }
+      node = re_operand(node);
+      continue;
+    }
+    if (is_group_open(opcode) || is_group_close(opcode) || opcode == EMPTY) {
+      node = next;
+      continue;
+    }
+    if (opcode == LITERAL) {
+      const unsigned char* c = re_operand(node);
+      for (; *c != '\0' && count < RE_PREFIX_SETS; ++c) {
+        sets[count] = re_byte_set{};
+        set_add(&sets[count++], *c);
+      }
+      if (*c != '\0') {
+        break;
+      }
+      node = next;
+      continue;
+    }
+    const bool plus = opcode == PLUS && is_single_character(re_operand(node));
+    if ((!plus && !is_single_character(node)) || (plus && count == 0)) {
+      break;  // (a leading PLUS alone would say no more than the first bytes)
+    }
+    sets[count] = re_byte_set{};
+    add_accepted(cache, &sets[count++], plus ? re_operand(node) : node);
+    if (plus) {
+      break;
+    }
+    node = next;
+  }
+  return count;
+}
+
+// The same for the whole program: its only way, or each alternative of its
+// top-level choice, the sets joined and as long as the shortest.
+void plan_prefix_sets(const re_program* prog, re_start_plan* plan, re_set_cache* cache) {
+  const unsigned char* first = prog->code + 1;
+  const unsigned char* next = re_opcode_of(first) == ALT ? re_next_node(first) : nullptr;
+  int count = 0;
+  if (next == nullptr || re_opcode_of(next) != ALT) {
+    count = way_prefix(first, plan->prefix.sets, cache);
+  } else {
+    count = RE_PREFIX_SETS;
+    for (int i = 0; i < RE_PREFIX_SETS; ++i) {
+      plan->prefix.sets[i] = re_byte_set{};
+    }
+    int ways = 0;
+    for (const unsigned char* alt = first; alt != nullptr && re_opcode_of(alt) == ALT && count >= 2;
+         alt = re_next_node(alt)) {
+      if (++ways > RE_PREFIX_WAYS_MAX) {
+        count = 0;
+        break;
+      }
+      re_byte_set sets[RE_PREFIX_SETS];
+      const int n = way_prefix(re_operand(alt), sets, cache);
+      count = n < count ? n : count;
+      for (int i = 0; i < count; ++i) {
+        for (int w = 0; w < 4; ++w) {
+          plan->prefix.sets[i].bits[w] |= sets[i].bits[w];
+        }
+      }
+    }
+  }
+  // One set says no more than the possible first bytes already do.
+  plan->prefix.count = count >= 2 ? count : 0;
+  prefix_lists(&plan->prefix);
+}
 
 // A program whose top-level ALT has several alternatives, each beginning with
 // a literal: an attempt where none of them stands fails at them, each in its
@@ -163,17 +276,160 @@ bool literal_at(const char* literal, const unsigned char* p) {
   return literal[i] == '\0';
 }
 
-// Whether an attempt at p can do more than fail at the literals it begins with.
-bool worth_attempt(const re_start_plan& plan, const unsigned char* p) {
-  if (plan.literal_count == 0) {
-    return true;
-  }
+bool literal_choice_at(const re_start_plan& plan, const unsigned char* p) {
   for (int i = 0; i < plan.literal_count; ++i) {
     if (literal_at(plan.literals[i], p)) {
       return true;
     }
   }
   return false;
+}
+
+// The literal that a repeat's continuation begins with, through group nodes
+// (which record only on success), or null.
+const unsigned char* literal_after(const unsigned char* next) {
+  for (int groups = 0; next != nullptr && groups < RE_CHECK_STEPS; ++groups) {
+    const int opcode = re_opcode_of(next);
+    if (opcode == LITERAL) {
+      return next;
+    }
+    if (!is_group_open(opcode) && !is_group_close(opcode)) {
+      return nullptr;
+    }
+    next = re_next_node(next);
+  }
+  return nullptr;
+}
+
+// The check's steps, from a way's first node: single-character nodes
+// and literals are one step per byte; a STAR or PLUS of a single character
+// is a run, and the walk goes on past it only where the run's length is
+// forced: END follows, or a literal whose first character the run cannot
+// hold (any shorter run would leave one of its bytes where the literal must
+// begin). Group nodes consume nothing and record only on success. Every
+// step is one the attempt makes before any choice, so a candidate that fails
+// one is a candidate whose attempt fails.
+int way_steps(const unsigned char* node, re_check_step* steps, re_set_cache* cache) {
+  int n = 0;
+  while (node != nullptr && n < RE_CHECK_STEPS) {
+    const int opcode = re_opcode_of(node);
+    const unsigned char* next = re_next_node(node);
+    if (opcode == ALT) {
+      if (next != nullptr && re_opcode_of(next) == ALT) {
+        break;
+      }
+      node = re_operand(node);
+      continue;
+    }
+    if (is_group_open(opcode) || is_group_close(opcode) || opcode == EMPTY) {
+      node = next;
+      continue;
+    }
+    if (opcode == LITERAL) {
+      const unsigned char* c = re_operand(node);
+      for (; *c != '\0' && n < RE_CHECK_STEPS; ++c) {
+        steps[n] = re_check_step{false, 1, re_byte_set{}};
+        set_add(&steps[n++].accepts, *c);
+      }
+      node = *c == '\0' ? next : nullptr;
+      continue;
+    }
+    if (is_single_character(node)) {
+      steps[n] = re_check_step{false, 1, re_byte_set{}};
+      add_accepted(cache, &steps[n++].accepts, node);
+      node = next;
+      continue;
+    }
+    if ((opcode != STAR && opcode != PLUS) || !is_single_character(re_operand(node))) {
+      break;
+    }
+    re_check_step& step = steps[n++];
+    step = re_check_step{true, opcode == PLUS ? 1 : 0, re_byte_set{}};
+    add_accepted(cache, &step.accepts, re_operand(node));
+    const unsigned char* literal = literal_after(next);
+    const bool forced = (next != nullptr && re_opcode_of(next) == END) ||
+                        (literal != nullptr && !set_has(step.accepts, *re_operand(literal)));
+    node = forced ? next : nullptr;
+  }
+  return n;
+}
+
+// The check for the whole program: its only way (three steps or more: fewer
+// say no more than the prefix sets), or each way of its top-level choice
+// (two or more each).
+void plan_check_steps(const re_program* prog, re_start_plan* plan, re_set_cache* cache) {
+  const unsigned char* first = prog->code + 1;
+  const unsigned char* next = re_opcode_of(first) == ALT ? re_next_node(first) : nullptr;
+  plan->way_count = 0;
+  if (next == nullptr || re_opcode_of(next) != ALT) {
+    const int n = way_steps(first, plan->steps[0], cache);
+    plan->step_count[0] = n;
+    plan->way_count = n >= 3 ? 1 : 0;
+    return;
+  }
+  int ways = 0;
+  for (const unsigned char* alt = first; alt != nullptr && re_opcode_of(alt) == ALT;
+       alt = re_next_node(alt)) {
+    if (++ways > RE_CHECK_WAYS) {
+      return;  // counted first: planning more ways than are checked is wasted
+    }
+  }
+  ways = 0;
+  for (const unsigned char* alt = first; alt != nullptr && re_opcode_of(alt) == ALT;
+       alt = re_next_node(alt)) {
+    const int n = way_steps(re_operand(alt), plan->steps[ways], cache);
+    if (n < 2) {
+      return;
+    }
+    plan->step_count[ways++] = n;
+  }
+  plan->way_count = ways;
+}
+
+// The check of one way: no step's set holds NUL, so no byte past the text's
+// end is read.
+bool way_holds(const re_check_step* steps, int count, const unsigned char* p) {
+  for (int i = 0; i < count; ++i) {
+    const re_check_step& step = steps[i];
+    if (!step.run) {
+      if (!set_has(step.accepts, *p)) {
+        return false;
+      }
+      ++p;
+      continue;
+    }
+    const unsigned char* q = p;
+    while (set_has(step.accepts, *q)) {
+      ++q;
+    }
+    if (q - p < step.minimum) {
+      return false;
+    }
+    p = q;
+  }
+  return true;
+}
+
+bool steps_hold(const re_start_plan& plan, const unsigned char* p) {
+  for (int w = 0; w < plan.way_count; ++w) {
+    if (way_holds(plan.steps[w], plan.step_count[w], p)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether an attempt at p can do more than fail at the literals or the
+// single-character nodes it begins with (the plan has one or the other).
+// Inline: the scans ask at every candidate.
+inline bool worth_attempt(const re_start_plan& plan, const unsigned char* p) {
+  if (plan.literal_count != 0) {
+    return literal_choice_at(plan, p);
+  }
+  if (plan.way_count != 0) {
+    return steps_hold(plan, p);
+  }
+  return plan.prefix.count == 0 || prefix_holds(plan.prefix, p);
 }
 
 int lowest_bit(uint64_t word) {
@@ -200,10 +456,11 @@ void for_each_member(const re_byte_set& set, Visit visit) {
 
 // Runs per search, so it works a word or a member at a time, never a byte
 // value at a time.
-void plan_first_bytes(const re_program* prog, re_start_plan* plan) {
+void plan_first_bytes(const re_program* prog, re_start_plan* plan, re_set_cache* cache) {
   re_byte_set set{};
   int budget = RE_FIRST_WALK_NODES;
-  if (!add_first_bytes(prog->code + 1, &set, &budget)) {
+  bool anchor = false;
+  if (!add_first_bytes(prog->code + 1, &set, &budget, &anchor, cache)) {
     return;
   }
   int count = 0;
@@ -229,10 +486,36 @@ void plan_first_bytes(const re_program* prog, re_start_plan* plan) {
   }
   set_add(&set, '\0');
   plan->use_first = true;
+  plan->first_vouched = !anchor;
   plan->first = set;
   plan->first_count = count;
   plan->first_list[count <= RE_FIRST_LIST_MAX ? count : 0] = '\0';
 }
+
+}  // namespace
+
+re_leading_literal leading_literal(const re_program* prog) {
+  const unsigned char* branch = only_branch(prog);
+  if (branch == nullptr || re_opcode_of(branch) != LITERAL) {
+    return {nullptr, false};
+  }
+  const unsigned char* next = re_next_node(branch);
+  return {reinterpret_cast<const char*>(re_operand(branch)),
+          next != nullptr && re_opcode_of(next) == END};
+}
+
+const char* anchored_literal(const re_program* prog) {
+  const unsigned char* branch = only_branch(prog);
+  if (branch == nullptr || re_opcode_of(branch) != LINE_START) {
+    return nullptr;
+  }
+  const unsigned char* next = re_next_node(branch);
+  return next != nullptr && re_opcode_of(next) == LITERAL
+             ? reinterpret_cast<const char*>(re_operand(next))
+             : nullptr;
+}
+
+namespace {
 
 // A program whose only branch begins with a countable STAR or PLUS: when its
 // attempt at p fails, so do the attempts inside the run it counted at p, since
@@ -250,36 +533,49 @@ const unsigned char* leading_repeat(const re_program* prog) {
 
 // A statistics search attempts where a literal compared first would have
 // ruled a candidate out, so that the failure there is seen.
-re_start_plan plan_general_scan(const re_match_state* state) {
+void plan_general_scan(re_match_state* state, re_start_plan* out) {
   const re_program* prog = state->prog;
-  re_start_plan plan;
+  re_start_plan& plan = *out;  // filled in place: it is large, and planned per search
   plan.use_first = false;
+  plan.first_vouched = false;
   plan.first_count = 0;
   plan.range_count = 0;
   plan.first_list[0] = '\0';
   plan.lead = nullptr;
   plan.lead_literal = nullptr;
+  plan.lead_literal_length = 0;
+  plan.lead_alone = false;
   plan.literal_count = 0;
+  plan.prefix.count = 0;
+  plan.way_count = 0;
+  plan.prefix.listed = false;
   if (state->start_plan) {
     if (state->stats == nullptr) {
       plan_literal_choices(prog, &plan);
     }
     plan.lead = leading_repeat(prog);
+    // The literals themselves reject better; a leading repeat is skipped
+    // over by the scan, and its run is no fixed prefix.
+    if (state->stats == nullptr && plan.literal_count == 0 && plan.lead == nullptr) {
+      plan_prefix_sets(prog, &plan, &state->sets);
+      plan_check_steps(prog, &plan, &state->sets);
+    }
   }
   if (plan.lead != nullptr) {
     const unsigned char* next = re_next_node(plan.lead);
+    plan.lead_alone = state->stats == nullptr && re_opcode_of(next) == END;
     if (prog->must_text != nullptr && re_opcode_of(next) == LITERAL &&
         reinterpret_cast<const char*>(re_operand(next)) == prog->must_text) {
       plan.lead_literal = prog->must_text;
+      plan.lead_literal_length = static_cast<std::size_t>(prog->must_len);
       plan.lead_accepts = re_byte_set{};
-      add_accepted(&plan.lead_accepts, re_operand(plan.lead));
+      add_accepted(&state->sets, &plan.lead_accepts, re_operand(plan.lead));
       plan.lead_minimum = re_opcode_of(plan.lead) == PLUS ? 1 : 0;
     }
   }
   if (state->start_plan && plan.lead_literal == nullptr) {
-    plan_first_bytes(prog, &plan);
+    plan_first_bytes(prog, &plan, &state->sets);
   }
-  return plan;
 }
 
 #ifdef RE_BLOCK_SCAN
@@ -364,6 +660,7 @@ int scan_first_char(re_match_state* state) {
     const char* literal = reinterpret_cast<const char*>(re_operand(branch));
     prefix = literal[0] == wanted && literal[1] != '\0' ? literal : nullptr;
   }
+  const std::size_t prefix_length = prefix != nullptr ? std::strlen(prefix) : 0;
   const unsigned char* p = state->input;
   for (;;) {
     const int result = re_try_at(state, p);
@@ -373,7 +670,10 @@ int scan_first_char(re_match_state* state) {
     if (*p == '\0') {
       return 0;
     }
-    p = next_first_char(reinterpret_cast<const char*>(p + 1), wanted, prefix);
+    const char* from = reinterpret_cast<const char*>(p + 1);
+    p = prefix != nullptr
+            ? reinterpret_cast<const unsigned char*>(find_literal(from, prefix, prefix_length))
+            : next_first_char(from, wanted, nullptr);
     if (p == nullptr) {
       return 0;
     }
@@ -388,13 +688,16 @@ namespace {
 // where the run that ends at q begins: an attempt before it finds no such
 // text inside its run, and fails at the literal; one after it is tried later.
 // Null when the text stands nowhere further: every attempt left would fail.
-const unsigned char* next_before_literal(const re_start_plan& plan, const unsigned char* s) {
+const unsigned char* next_before_literal(const re_start_plan& plan, const unsigned char* s,
+                                         const char* must_at) {
   for (;;) {
     if (*s == '\0') {
       return s;
     }
-    const char* found =
-        std::strstr(reinterpret_cast<const char*>(s + plan.lead_minimum), plan.lead_literal);
+    const char* from = reinterpret_cast<const char*>(s + plan.lead_minimum);
+    const char* found = must_at != nullptr && must_at >= from
+                            ? must_at
+                            : find_literal(from, plan.lead_literal, plan.lead_literal_length);
     if (found == nullptr) {
       return nullptr;
     }
@@ -415,17 +718,50 @@ const unsigned char* next_before_literal(const re_start_plan& plan, const unsign
 // Every position from the first up to and including the terminating NUL that
 // may start a match; any code ends it. The first position and the NUL's are
 // always tried.
+namespace {
+
+int repeat_match(re_match_state* state, const unsigned char* p, int run) {
+  unset_spans(state);
+  if (state->spans != nullptr && state->nspans >= 1) {
+    state->spans[0].start = offset_of(state, p);
+    state->spans[0].end = state->spans[0].start + run;
+  }
+  return 1;
+}
+
+}  // namespace
+
 int scan_general(re_match_state* state) {
-  const re_start_plan plan = plan_general_scan(state);
+  re_start_plan plan;
+  plan_general_scan(state, &plan);
   const unsigned char* first = state->input;
+  // When the first bytes vouch for every way, the first position is a
+  // candidate like any other; a search that then attempts nowhere leaves the
+  // spans unset, as an attempt there would have.
+  const bool vouched = plan.first_vouched && state->stats == nullptr;
   for (const unsigned char* p = first;;) {
-    if (p == first || worth_attempt(plan, p)) {
+    const bool attempt = p != first ? worth_attempt(plan, p)
+                         : vouched  ? set_has(plan.first, *p) && worth_attempt(plan, p)
+                                    : true;
+    if (attempt && plan.lead_alone) {
+      // As an attempt would: the longest run, if long enough, is the match.
+      state->input = p;
+      const int run = regrepeat(state, re_operand(plan.lead));
+      const bool fits = static_cast<uint64_t>(p + run - state->text_start) <= INT32_MAX;
+      if (!fits) {
+        return re_try_at(state, p);  // which says why
+      }
+      if (run >= (re_opcode_of(plan.lead) == PLUS ? 1 : 0)) {
+        return repeat_match(state, p, run);
+      }
+    } else if (attempt) {
       const int result = re_try_at(state, p);
       if (result != 0) {
         return result;
       }
     }
     if (*p == '\0') {
+      unset_spans(state);
       return 0;
     }
     int skip = 1;
@@ -436,12 +772,14 @@ int scan_general(re_match_state* state) {
     }
     p += skip;
     if (plan.lead_literal != nullptr) {
-      p = next_before_literal(plan, p);
+      p = next_before_literal(plan, p, state->must_at);
       if (p == nullptr) {
+        unset_spans(state);
         return 0;
       }
     } else if (plan.use_first) {
-      p = next_candidate(plan, p);
+      p = prefix_scan_in_blocks(plan.prefix) ? next_prefix_match(plan.prefix, p)
+                                             : next_candidate(plan, p);
     }
   }
 }
