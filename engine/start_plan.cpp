@@ -164,6 +164,28 @@ struct re_start_plan {
   re_check_step steps[RE_CHECK_WAYS][RE_CHECK_STEPS];  // when one of them holds
 };
 
+// The first node from node on that may consume a character: a single
+// alternative's ALT leads into it, and group nodes and EMPTY consume nothing
+// (group nodes record only on success). Null at a choice of several ways,
+// which ends a walk of the steps every attempt takes.
+const unsigned char* first_consuming(const unsigned char* node) {
+  while (node != nullptr) {
+    const int opcode = re_opcode_of(node);
+    const unsigned char* next = re_next_node(node);
+    if (opcode == ALT) {
+      if (next != nullptr && re_opcode_of(next) == ALT) {
+        return nullptr;
+      }
+      node = re_operand(node);
+    } else if (is_group_open(opcode) || is_group_close(opcode) || opcode == EMPTY) {
+      node = next;
+    } else {
+      return node;
+    }
+  }
+  return nullptr;
+}
+
 // The bytes that a way from node needs at a candidate's first positions:
 // the single-character nodes it begins with, a literal's characters, and
 // the operand of a PLUS that follows them (its first count); group nodes
@@ -172,20 +194,10 @@ struct re_start_plan {
 // positions sets[] describes; a choice of several ways ends the walk.
 int way_prefix(const unsigned char* node, re_byte_set* sets, re_set_cache* cache) {
   int count = 0;
-  while (node != nullptr && count < RE_PREFIX_SETS) {
+  for (node = first_consuming(node); node != nullptr && count < RE_PREFIX_SETS;
+       node = first_consuming(node)) {
     const int opcode = re_opcode_of(node);
     const unsigned char* next = re_next_node(node);
-    if (opcode == ALT) {
-      if (next != nullptr && re_opcode_of(next) == ALT) {
-        break;
-      }
-      node = re_operand(node);
-      continue;
-    }
-    if (is_group_open(opcode) || is_group_close(opcode) || opcode == EMPTY) {
-      node = next;
-      continue;
-    }
     if (opcode == LITERAL) {
       const unsigned char* c = re_operand(node);
       for (; *c != '\0' && count < RE_PREFIX_SETS; ++c) {
@@ -311,20 +323,10 @@ const unsigned char* literal_after(const unsigned char* next) {
 // one is a candidate whose attempt fails.
 int way_steps(const unsigned char* node, re_check_step* steps, re_set_cache* cache) {
   int n = 0;
-  while (node != nullptr && n < RE_CHECK_STEPS) {
+  for (node = first_consuming(node); node != nullptr && n < RE_CHECK_STEPS;
+       node = first_consuming(node)) {
     const int opcode = re_opcode_of(node);
     const unsigned char* next = re_next_node(node);
-    if (opcode == ALT) {
-      if (next != nullptr && re_opcode_of(next) == ALT) {
-        break;
-      }
-      node = re_operand(node);
-      continue;
-    }
-    if (is_group_open(opcode) || is_group_close(opcode) || opcode == EMPTY) {
-      node = next;
-      continue;
-    }
     if (opcode == LITERAL) {
       const unsigned char* c = re_operand(node);
       for (; *c != '\0' && n < RE_CHECK_STEPS; ++c) {
