@@ -304,16 +304,17 @@ std::string Repeat(const std::string& unit, std::size_t times) {
   return out;
 }
 
+struct DeepCase {
+  const char* expr;
+  std::string text;
+  Spans spans;  // every span, worked out by hand
+};
+
 // A pending choice or more per character, over texts far longer than any
 // machine stack could have held as nested calls: the real answer, every span.
 TEST(DeepSearches, MillionCharactersGetTheRealAnswer) {
   const std::string text = Repeat("ab", 500000);
-  struct Case {
-    const char* expr;
-    std::string text;
-    Spans spans;
-  };
-  const Case cases[] = {
+  const DeepCase cases[] = {
       {"(ab)*", text, {{0, 1000000}, {999998, 1000000}}},
       {"(a|b)*c", text + "c", {{0, 1000001}, {999999, 1000000}}},
       {"z|(ab)*c", text + "c", {{0, 1000001}, {999998, 1000000}}},  // general scan, ALT
@@ -321,7 +322,7 @@ TEST(DeepSearches, MillionCharactersGetTheRealAnswer) {
       {"^(ab)*$", text, {{0, 1000000}, {999998, 1000000}}},         // anchored
       {"(a|b)*x", text, {{-1, -1}, {-1, -1}}},                      // every pass undone
   };
-  for (const Case& c : cases) {
+  for (const DeepCase& c : cases) {
     const Outcome out = Search(c.expr, c.text);
     EXPECT_EQ(out.result, c.spans[0].first >= 0 ? 1 : 0) << c.expr;
     EXPECT_EQ(out.spans, c.spans) << c.expr;
@@ -333,18 +334,13 @@ TEST(DeepSearches, MillionCharactersGetTheRealAnswer) {
 // the machine stack is small and fixed.
 TEST(DeepSearches, RunOnASixtyFourKilobyteStack) {
   const std::string text = Repeat("ab", 200000);
-  struct Case {
-    const char* expr;
-    std::string text;
-    Spans spans;
-  };
-  const Case cases[] = {
+  const DeepCase cases[] = {
       {"(ab)*", text, {{0, 400000}, {399998, 400000}}},
       {"(a|b)*c", text + "c", {{0, 400001}, {399999, 400000}}},
       {"((a)|(b))*$", text, {{0, 400000}, {399999, 400000}, {399998, 399999}, {399999, 400000}}},
       {"(a*b)*c", text + "c", {{0, 400001}, {399998, 400000}}},
   };
-  for (const Case& c : cases) {
+  for (const DeepCase& c : cases) {
     Outcome out;
     ASSERT_TRUE(RunWithStack(small_thread_stack, [&] { out = Search(c.expr, c.text); }));
     EXPECT_EQ(out.result, 1) << c.expr;
