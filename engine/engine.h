@@ -27,10 +27,11 @@ constexpr int RE_EINTERNAL = -99;
 // A compiled program; opaque to callers (its layout is in program.h).
 // Threads: a search never writes its program, so any number of threads may
 // search one program at once. Every search keeps its own state (memo, set
-// tables); the engine's one static table is built under C++'s thread-safe
-// initialisation of statics. Compiling and releasing touch only their own
-// program, so they are safe alongside any work on other programs; releasing
-// a program while a search of it runs is not.
+// tables, backtracking stack); the engine's tables are constants, and its one
+// run-time fact (whether the processor has AVX2) is set under C++'s
+// thread-safe initialisation of statics. Compiling and releasing touch only
+// their own program, so they are safe alongside any work on other programs;
+// releasing a program while a search of it runs is not.
 struct re_program;
 
 // One entry of a span array: byte offsets into the searched text, end one past
