@@ -296,8 +296,8 @@ void record_groups(re_match_state* state) {
 
 // Runs the program from its first node at state->input. 1: it matched and
 // state->input is the match's end; 0: no way matched; RE_ENOMEM: the stack
-// could not grow; RE_EINTERNAL: a damaged node before any choice was pending
-// (past one it is a failed way, as any other).
+// could not grow; RE_EINTERNAL: a damaged node met before any choice, repeat
+// or group node (past one it is a failed way, as any other).
 template <bool kStats>
 int run_program(re_match_state* state) {
   re_backtrack_stack* const stack = &state->stack;
@@ -305,6 +305,10 @@ int run_program(re_match_state* state) {
   const unsigned char* const text = state->text_start;
   const unsigned char* node = kStats ? code + 1 : state->first_node;
   const unsigned char* input = state->input;
+  // Whether the attempt has passed a choice, a repeat or a group node: damage
+  // met after one is a failed way, as if each such node had called the rest
+  // of the program and taken its failure.
+  bool entered = false;
 
   for (;;) {
     // Forward: run nodes until one rejects the text, or END.
@@ -396,6 +400,7 @@ int run_program(re_match_state* state) {
             next = re_operand(node);  // a single alternative leaves no choice
             break;
           }
+          entered = true;
           if (state->memo != nullptr && known_to_fail(state, node, input)) {
             goto failed;
           }
@@ -424,6 +429,7 @@ int run_program(re_match_state* state) {
         }
         case STAR:
         case PLUS: {
+          entered = true;
           const int minimum = opcode == PLUS ? 1 : 0;
           if (!kStats && next != nullptr && re_opcode_of(next) == END) {
             // Nothing after the run can fail: the longest length matches,
@@ -487,7 +493,10 @@ int run_program(re_match_state* state) {
                             ? static_cast<signed char>(*re_operand(node))
                         : is_group_open(opcode) ? opcode - (GROUP_OPEN_1 - 1)
                                                 : opcode - (GROUP_CLOSE_1 - 1);
-          if (!push_frame<kStats>(state,
+          entered = true;
+          // A group whose span the caller does not take leaves nothing to record.
+          if (state->spans != nullptr && n > 0 && n < state->nspans &&
+              !push_frame<kStats>(state,
                                   group_frame(n, is_group_open(opcode), offset_of(state, input)))) {
             return RE_ENOMEM;
           }
@@ -504,7 +513,7 @@ int run_program(re_match_state* state) {
     }
     goto failed;
   damaged:
-    if (stack->top == stack->floor && stack->block->older == nullptr) {
+    if (!entered) {
       return RE_EINTERNAL;
     }
     goto failed;

@@ -142,12 +142,13 @@ const unsigned char* next_prefix_match_plain(const re_prefix_filter& filter,
 // ---- the backtracking stack -----------------------------------------------------
 
 // The pending choices of a search, on the heap: a way still to try at an ALT,
-// the lengths still to try at a STAR or PLUS, and a group node passed (its
-// position is recorded once the rest of the program succeeds). Each frame is
-// one 64-bit word, a STAR or PLUS two; positions are 31-bit offsets from the
-// text's start and nodes 15-bit offsets into the code. Measured per pass:
-// '(ab)*' 24 bytes (an ALT and two group frames), '(a|b)*c' 32, the same in
-// the 32-bit build.
+// the lengths still to try at a STAR or PLUS, and a group node passed whose
+// span the caller takes (its position is recorded once the rest of the
+// program succeeds). Each frame is one 64-bit word, a STAR or PLUS two;
+// positions are 31-bit offsets from the text's start and nodes 15-bit offsets
+// into the code. Measured per pass with every span taken: '(ab)*' 24 bytes
+// (an ALT and two group frames), '(a|b)*c' 32 (with the inner ALT's); with
+// the whole match only, 8 and 16. The same in the 32-bit build.
 using re_frame_word = uint64_t;
 
 enum re_frame_kind : unsigned { FRAME_ALT = 0, FRAME_GROUP = 1, FRAME_REPEAT = 2 };
@@ -352,7 +353,7 @@ const unsigned char* first_node(const re_program* prog);
 // One attempt at position (interpreter.cpp): resets the spans, runs the
 // program, and on a match fills the spans. 1 match, 0 none, RE_ENOMEM when the
 // stack could not grow, RE_EINTERNAL when a damaged program failed before
-// any choice was pending.
+// any choice, repeat or group node.
 int re_try_at(re_match_state* state, const unsigned char* position);
 
 // The two scans (start_plan.cpp): every candidate start from the state's
