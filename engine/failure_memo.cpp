@@ -94,12 +94,18 @@ void consider_memo(re_match_state* state) {
     return;
   }
   std::size_t measured = 0;
-  if (state->length >= 0) {
+  const int64_t budget = state->memo_check_at - RE_MEMO_MIN_STEPS;
+  if (state->memo_at_once) {
+    measured = state->length >= 0 ? static_cast<std::size_t>(state->length)
+                                  : std::strlen(reinterpret_cast<const char*>(state->text_start));
+  } else if (state->length >= 0) {
+    // The same rule with the length given: not before the work done passes it.
+    if (state->length >= budget) {
+      state->memo_check_at = RE_MEMO_MIN_STEPS + 2 * budget;
+      return;
+    }
     measured = static_cast<std::size_t>(state->length);
-  } else if (state->memo_at_once) {
-    measured = std::strlen(reinterpret_cast<const char*>(state->text_start));
   } else {
-    const int64_t budget = state->memo_check_at - RE_MEMO_MIN_STEPS;
     const void* end = std::memchr(state->text_start, '\0', static_cast<std::size_t>(budget));
     if (end == nullptr) {
       state->memo_check_at = RE_MEMO_MIN_STEPS + 2 * budget;
