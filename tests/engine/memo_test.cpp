@@ -534,6 +534,24 @@ TEST(Memo, OrdinarySearchesAllocateNothing) {
   }
 }
 
+// A long text on which a search does far less work than the text is long:
+// whether the caller gives the length or not, it earns no memo.
+TEST(Memo, ALongLinearSearchEarnsNoMemoWithOrWithoutTheLength) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) {
+    text += "xa--------";
+  }
+  const Compiled c = CompileExpr("x(a)y");
+  ASSERT_EQ(c.code, RE_OK);
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t given : {int32_t{-1}, length}) {
+    re_span spans[2];
+    test_allocator::Reset();
+    EXPECT_EQ(re_search(c.program.get(), text.c_str(), given, 0, 2, spans, nullptr), 0);
+    EXPECT_EQ(test_allocator::Allocations(), 0) << "length " << given;
+  }
+}
+
 TEST(Memo, EveryBlockIsFreedBeforeTheSearchReturns) {
   for (const Family& family : kFamilies) {
     const Compiled c = CompileExpr(family.expr);
