@@ -52,8 +52,10 @@ grep -q '^\.TH "fennick-cli" "1"' "$root/usr/share/man/man1/fennick-cli.1" ||
   fail "the man page is not a roff page for fennick-cli(1)"
 
 # The README's example, built against the unpacked tree alone through pkg-config.
-sed -n '/^## Using the library/,$p' README.md | awk '/^```cpp$/ {on=1; next} /^```$/ && on {exit} on' \
-  >"$work/example.cpp"
+# One awk reads the whole file: a reader that stops early would end a writer
+# before it with SIGPIPE, which pipefail makes a failure.
+awk '/^## Using the library/ {section=1} section && /^```cpp$/ {on=1; next}
+  on && /^```$/ {on=0; section=0} on' README.md >"$work/example.cpp"
 # shellcheck disable=SC2046  # pkg-config's flags are words
 c++ -std=c++17 "$work/example.cpp" $(PKG_CONFIG_LIBDIR=$root/usr/lib/pkgconfig \
   pkg-config --cflags --libs fennick-regex) -o "$work/example"
@@ -69,7 +71,8 @@ diff -u "$work/deb.list" "$work/tgz.list" || fail "the .tar.gz and the .deb diff
   fail "the .zip must hold Fennick.exe and README.txt only"
 mkdir -p "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$zip")
-i686-w64-mingw32-objdump -f "$work/zip/Fennick.exe" | grep -q 'file format pei-i386' ||
+format=$(i686-w64-mingw32-objdump -f "$work/zip/Fennick.exe")
+[[ $format == *"file format pei-i386"* ]] ||
   fail "Fennick.exe in the .zip is not a 32-bit Windows program"
 
 echo "check-packages: $(basename "$deb"), $(basename "$tgz") and $(basename "$zip") are right"
