@@ -47,6 +47,16 @@ void add_list(re_byte_set* set, const unsigned char* list);
 // Adds the bytes that a single-character node accepts.
 void add_accepted(re_byte_set* set, const unsigned char* node);
 
+// Whether all of a NUL-terminated literal stands at p; the text's own NUL
+// never matches a literal byte, so the comparison stops inside the text.
+inline bool literal_stands_at(const char* literal, const unsigned char* p) {
+  int i = 0;
+  while (literal[i] != '\0' && static_cast<unsigned char>(literal[i]) == p[i]) {
+    ++i;
+  }
+  return literal[i] == '\0';
+}
+
 inline bool is_single_character(const unsigned char* node) {
   switch (re_opcode_of(node)) {
     case ANY:

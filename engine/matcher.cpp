@@ -97,11 +97,7 @@ int settle_by_shape(const re_program* prog, const char* text, int32_t offset, co
     }
     const char* literal = anchored_literal(prog);
     if (literal != nullptr) {
-      int i = 0;
-      while (literal[i] != '\0' && literal[i] == text[i]) {
-        ++i;
-      }
-      if (literal[i] != '\0') {
+      if (!literal_stands_at(literal, reinterpret_cast<const unsigned char*>(text))) {
         return no_match(nspans, spans);
       }
     }
@@ -125,6 +121,9 @@ int settle_by_shape(const re_program* prog, const char* text, int32_t offset, co
   }
   return -1;
 }
+
+// The options of every public search.
+constexpr re_match_options kDefaultOptions{};
 
 int run_scan(re_match_state* state, int32_t offset) {
   const re_program* prog = state->prog;
@@ -190,19 +189,16 @@ int re_search_with(const re_program* prog, const char* text, int32_t length, int
       stats->furthest_node = -1;
     }
   }
-  if (state.memo != nullptr) {
-    release_memo(&state);
-  }
+  release_memo(&state);
   stack_release(&state.stack);
   return result;
 }
 
 int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset, int nspans,
               re_span* spans, re_search_stats* stats) {
-  return re_search_with(prog, text, length, offset, nspans, spans, stats, re_match_options{});
+  return re_search_with(prog, text, length, offset, nspans, spans, stats, kDefaultOptions);
 }
 
 int regexec(const re_program* prog, const char* text, int nspans, re_span* spans) {
-  static const re_match_options defaults;
-  return re_search_with(prog, text, -1, 0, nspans, spans, nullptr, defaults);
+  return re_search_with(prog, text, -1, 0, nspans, spans, nullptr, kDefaultOptions);
 }

@@ -280,17 +280,9 @@ void plan_literal_choices(const re_program* prog, re_start_plan* plan) {
   plan->literal_count = count;
 }
 
-bool literal_at(const char* literal, const unsigned char* p) {
-  int i = 0;
-  while (literal[i] != '\0' && static_cast<unsigned char>(literal[i]) == p[i]) {
-    ++i;
-  }
-  return literal[i] == '\0';
-}
-
 bool literal_choice_at(const re_start_plan& plan, const unsigned char* p) {
   for (int i = 0; i < plan.literal_count; ++i) {
-    if (literal_at(plan.literals[i], p)) {
+    if (literal_stands_at(plan.literals[i], p)) {
       return true;
     }
   }
