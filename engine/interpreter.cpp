@@ -340,6 +340,16 @@ int run_program(re_match_state* state) {
             goto rejected;
           }
           break;
+        case MLINE_START:
+          if (input != text && input[-1] != '\n') {
+            goto rejected;
+          }
+          break;
+        case MLINE_END:
+          if (c != '\0' && c != '\n') {
+            goto rejected;
+          }
+          break;
         case ANY:
           if (c == '\0') {
             goto rejected;

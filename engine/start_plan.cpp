@@ -107,6 +107,8 @@ bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget, b
       case LOOP_BACK:
       case WORD_START:
       case WORD_END:
+      case MLINE_START:  // a line's ends: zero-width, so the way's first byte comes after
+      case MLINE_END:
         node = next;
         break;
       case ALT:

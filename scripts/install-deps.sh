@@ -10,6 +10,8 @@ packages=(
   libpcre2-dev
   # the man page, the installed tree's pkg-config consumers, the .deb's dependencies
   scdoc pkgconf dpkg-dev
+  # the Unicode case folding the compiler's table is generated from
+  unicode-data
   # fennick-cli's line editing and history (libedit: BSD licence)
   libedit-dev
   # the Windows program: cross toolchain, Wine and a virtual display
