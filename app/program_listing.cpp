@@ -220,6 +220,6 @@ std::string MustTextBytes(const re_program& program) {
     return "";
   }
   std::string bytes(static_cast<std::size_t>(program.must_len), '\0');
-  re_must_text_bytes(&program, &bytes[0]);
+  bytes.resize(static_cast<std::size_t>(re_must_text_bytes(&program, &bytes[0], program.must_len)));
   return bytes;
 }

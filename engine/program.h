@@ -115,31 +115,33 @@ inline bool re_must_text_folded(const re_program* prog) {
                            RE_NODE_HEADER);
 }
 
-// Writes the must-text's must_len bytes to out, a folded one's letters in
-// lower case; nothing when there is none.
-inline void re_must_text_bytes(const re_program* prog, char* out) {
+// Writes the must-text's first bytes, up to limit of its must_len, to out, a
+// folded one's letters in lower case; returns how many it wrote.
+inline int32_t re_must_text_bytes(const re_program* prog, char* out, int32_t limit) {
   if (prog->must_text == nullptr) {
-    return;
+    return 0;
   }
+  const int32_t wanted = prog->must_len < limit ? prog->must_len : limit;
+  int32_t written = 0;
   if (!re_must_text_folded(prog)) {
-    for (int32_t i = 0; i < prog->must_len; ++i) {
-      out[i] = prog->must_text[i];
+    for (; written < wanted; ++written) {
+      out[written] = prog->must_text[written];
     }
-    return;
+    return written;
   }
   const unsigned char* node = reinterpret_cast<const unsigned char*>(prog->must_text) - RE_NODE_HEADER;
-  int32_t written = 0;
-  while (written < prog->must_len && node != nullptr) {
+  while (written < wanted && node != nullptr) {
     const unsigned char* operand = re_operand(node);
     if (re_is_letter_pair(node)) {
       out[written++] = static_cast<char>(operand[0] | 0x20);
     } else {
-      for (; *operand != '\0' && written < prog->must_len; ++operand) {
+      for (; *operand != '\0' && written < wanted; ++operand) {
         out[written++] = static_cast<char>(*operand);
       }
     }
     node = re_next_node(node);
   }
+  return written;
 }
 
 // The class-letter table: the letter at index i selects the test at index i.
