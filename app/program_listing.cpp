@@ -151,7 +151,7 @@ const char* OpcodeName(int opcode) {
   static const char* const kLow[] = {
       "END",     "LINE_START", "LINE_END", "ANY",  "IN_SET", "NOT_IN_SET", "ALT",      "LOOP_BACK",
       "LITERAL", "EMPTY",      "STAR",     "PLUS", "CLASS",  "WORD_START", "WORD_END",
-      "MLINE_START", "MLINE_END",
+      "MLINE_START", "MLINE_END", "STRAY_BYTE",
   };
   static const char* const kGroupOpen[] = {
       "GROUP_OPEN",   "GROUP_OPEN_1", "GROUP_OPEN_2", "GROUP_OPEN_3", "GROUP_OPEN_4",
@@ -161,7 +161,7 @@ const char* OpcodeName(int opcode) {
       "GROUP_CLOSE",   "GROUP_CLOSE_1", "GROUP_CLOSE_2", "GROUP_CLOSE_3", "GROUP_CLOSE_4",
       "GROUP_CLOSE_5", "GROUP_CLOSE_6", "GROUP_CLOSE_7", "GROUP_CLOSE_8", "GROUP_CLOSE_9",
   };
-  if (opcode >= END && opcode <= WORD_END) {
+  if (opcode >= END && opcode <= STRAY_BYTE) {
     return kLow[opcode];
   }
   if (opcode >= GROUP_OPEN && opcode <= GROUP_OPEN_9) {

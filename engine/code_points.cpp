@@ -208,6 +208,23 @@ int utf8_decode(const unsigned char* p, uint32_t* code_point) {
   return length;
 }
 
+bool utf8_stray_at(const unsigned char* text, const unsigned char* p) {
+  uint32_t c = 0;
+  if (*p < 0x80) {
+    return false;
+  }
+  if ((*p & 0xC0) != 0x80) {
+    return utf8_decode(p, &c) == 0;
+  }
+  for (int back = 1; back <= 3 && p - back >= text; ++back) {
+    const unsigned char* start = p - back;
+    if ((*start & 0xC0) != 0x80) {
+      return utf8_decode(start, &c) <= back;  // a sequence from there that ends before p
+    }
+  }
+  return true;
+}
+
 int utf8_encode(uint32_t c, unsigned char* out) {
   if (c < 0x80) {
     out[0] = static_cast<unsigned char>(c);

@@ -60,6 +60,11 @@ void cps_utf8_sequences(const re_code_point_set* set,
 // The length of the valid UTF-8 sequence at p and its code point, or 0 when
 // the bytes at p are none (a NUL ends the bytes).
 int utf8_decode(const unsigned char* p, uint32_t* code_point);
+// Whether the byte at p is one that no valid sequence holds: not ASCII, and
+// neither the start of a valid sequence nor inside one that starts at most
+// three bytes before it, no further back than text. The bytes are
+// NUL-terminated; a NUL is no stray.
+bool utf8_stray_at(const unsigned char* text, const unsigned char* p);
 // Writes c's encoding into out (4 bytes of room); returns its length.
 int utf8_encode(uint32_t c, unsigned char* out);
 

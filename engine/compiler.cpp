@@ -190,12 +190,6 @@ unsigned char* emit_sequence(re_compile_state* state, const re_byte_sequence& se
   return chain.first;
 }
 
-// Bytes that no valid UTF-8 sequence holds: with UTF-8, the complemented
-// atoms match one of them alone. (A truncated sequence's first byte or a
-// continuation byte could be told from a valid one's only by looking around,
-// which no node does; they match nothing but themselves.)
-bool never_in_utf8(int b) { return b == 0xC0 || b == 0xC1 || b >= 0xF5; }
-
 struct re_class_emission {
   re_compile_state* state;
   unsigned char* first_alt;  // the ALT chain's first node; null while counting sequences
@@ -225,22 +219,15 @@ void emit_sequence_alternative(void* context, const re_byte_sequence& sequence) 
   emit_alternative(static_cast<re_class_emission*>(context), emit_sequence_of, &sequence);
 }
 
-// The single-byte members: ASCII members, and with fallback the bytes that
-// no valid sequence holds.
-struct re_single_bytes {
-  const re_code_point_set* set;
-  bool fallback;
-};
-
-bool is_single_member(const re_single_bytes& singles, int b) {
-  return b < 0x80 ? cps_contains(singles.set, static_cast<uint32_t>(b))
-                  : singles.fallback && never_in_utf8(b);
+bool is_single_member(const re_code_point_set* set, int b) {
+  return b < 0x80 && cps_contains(set, static_cast<uint32_t>(b));
 }
 
-unsigned char* emit_single_bytes(re_compile_state* state, const re_single_bytes& singles) {
+// The ASCII members as one IN_SET.
+unsigned char* emit_single_bytes(re_compile_state* state, const re_code_point_set* set) {
   unsigned char* node = re_emit_node(state, IN_SET);
-  for (int b = 1; b < 256; ++b) {
-    if (is_single_member(singles, b)) {
+  for (int b = 1; b < 0x80; ++b) {
+    if (is_single_member(set, b)) {
       re_emit_byte(state, static_cast<unsigned char>(b));
     }
   }
@@ -248,29 +235,38 @@ unsigned char* emit_single_bytes(re_compile_state* state, const re_single_bytes&
   return node;
 }
 
-bool emit_single_bytes_of(re_compile_state* state, const void* singles) {
-  return emit_single_bytes(state, *static_cast<const re_single_bytes*>(singles)) != nullptr;
+bool emit_single_bytes_of(re_compile_state* state, const void* set) {
+  return emit_single_bytes(state, static_cast<const re_code_point_set*>(set)) != nullptr;
 }
 
-// A normalised set of code points as one atom matching one character: an
-// IN_SET when every member is one byte, the one sequence when there is one,
-// else an ALT chain (single bytes first) joined at an EMPTY. UTF-8 sequences
-// are prefix-free, so the order of the alternatives changes no result.
+bool emit_stray_of(re_compile_state* state, const void*) {
+  return re_emit_node(state, STRAY_BYTE) != nullptr;
+}
+
+// A normalised set of code points as one atom matching one character, and
+// with strays also one byte of no valid sequence (a complemented atom's):
+// its ASCII members as an IN_SET, each byte sequence of the others, and the
+// STRAY_BYTE node; one of them alone, or an ALT chain of them joined at an
+// EMPTY. UTF-8 sequences are prefix-free, and a stray byte begins none, so
+// the order of the alternatives changes no result.
 unsigned char* emit_code_point_class(re_compile_state* state, const re_code_point_set* set,
-                                     bool fallback, int* flags) {
-  const re_single_bytes singles{set, fallback};
+                                     bool strays, int* flags) {
   bool any_single = false;
-  for (int b = 1; b < 256 && !any_single; ++b) {
-    any_single = is_single_member(singles, b);
+  for (int b = 1; b < 0x80 && !any_single; ++b) {
+    any_single = is_single_member(set, b);
   }
   re_class_emission emission{state, nullptr, 0};
   cps_utf8_sequences(set, count_sequence, &emission);
+  const int alternatives = (any_single ? 1 : 0) + emission.sequences + (strays ? 1 : 0);
   *flags = HAS_WIDTH;
-  if (emission.sequences == 0) {
+  if (alternatives <= 1 && !strays && emission.sequences == 0) {
     *flags = HAS_WIDTH | SIMPLE;
-    return emit_single_bytes(state, singles);
+    return emit_single_bytes(state, set);  // with no member at all, a set that matches nothing
   }
-  if (!any_single && emission.sequences == 1) {
+  if (alternatives == 1 && strays) {
+    return re_emit_node(state, STRAY_BYTE);
+  }
+  if (alternatives == 1) {
     struct re_only {
       re_compile_state* state;
       unsigned char* first;
@@ -285,9 +281,12 @@ unsigned char* emit_code_point_class(re_compile_state* state, const re_code_poin
     return only.first;
   }
   if (any_single) {
-    emit_alternative(&emission, emit_single_bytes_of, &singles);
+    emit_alternative(&emission, emit_single_bytes_of, set);
   }
   cps_utf8_sequences(set, emit_sequence_alternative, &emission);
+  if (strays) {
+    emit_alternative(&emission, emit_stray_of, nullptr);
+  }
   unsigned char* join = re_emit_node(state, EMPTY);
   re_link_tail(state, emission.first_alt, join);
   for (unsigned char* node = emission.first_alt; node != join && node != nullptr;
