@@ -364,16 +364,38 @@ std::size_t character_length(const re_compile_state* state, const char* p) {
   return length > 0 ? static_cast<std::size_t>(length) : 1;
 }
 
-// With UTF-8: any character but the terminating NUL, or a byte no valid
-// sequence holds.
-unsigned char* emit_utf8_any(re_compile_state* state, int* flags) {
+// With UTF-8, a complemented atom: every character but the members of set
+// (normalised), and every stray byte. With ASCII members only, that is one
+// ANY_CHAR_BUT node; else the complement's byte sequences and STRAY_BYTE.
+unsigned char* emit_characters_but(re_compile_state* state, re_code_point_set* set, int* flags,
+                                   int* error) {
+  if (set->count == 0 || set->ranges[set->count - 1].high < 0x80) {
+    unsigned char* node = re_emit_node(state, ANY_CHAR_BUT);
+    for (int b = 1; b < 0x80; ++b) {
+      if (cps_contains(set, static_cast<uint32_t>(b))) {
+        re_emit_byte(state, static_cast<unsigned char>(b));
+      }
+    }
+    re_emit_byte(state, '\0');
+    *flags = HAS_WIDTH;
+    return node;
+  }
+  cps_complement(set);
+  if (set->overflow) {
+    return fail(state, "[] too big", RE_ETOOBIG, error);
+  }
+  return emit_code_point_class(state, set, true, flags);
+}
+
+// With UTF-8: any character but the terminating NUL, or a stray byte.
+unsigned char* emit_utf8_any(re_compile_state* state, int* flags, int* error) {
   cps_clear(state->classes);
-  cps_complement(state->classes);
-  return emit_code_point_class(state, state->classes, true, flags);
+  return emit_characters_but(state, state->classes, flags, error);
 }
 
 // With UTF-8, an upper-case class escape: every character its class rejects.
-unsigned char* emit_utf8_complemented_class(re_compile_state* state, int index, int* flags) {
+unsigned char* emit_utf8_complemented_class(re_compile_state* state, int index, int* flags,
+                                            int* error) {
   cps_clear(state->classes);
   for (int c = 1; c < 0x80; ++c) {
     if (re_class_predicates[index](static_cast<unsigned char>(c))) {
@@ -381,8 +403,7 @@ unsigned char* emit_utf8_complemented_class(re_compile_state* state, int index, 
     }
   }
   cps_normalise(state->classes);
-  cps_complement(state->classes);
-  return emit_code_point_class(state, state->classes, true, flags);
+  return emit_characters_but(state, state->classes, flags, error);
 }
 
 // A bracket set with UTF-8: its members and ranges are code points.
@@ -431,12 +452,12 @@ unsigned char* parse_set_utf8(re_compile_state* state, int* flags, int* error) {
     cps_close_under_folding(set, false);
   }
   if (negated) {
-    cps_complement(set);
+    return emit_characters_but(state, set, flags, error);
   }
   if (set->overflow) {
     return fail(state, "[] too big", RE_ETOOBIG, error);
   }
-  return emit_code_point_class(state, set, negated, flags);
+  return emit_code_point_class(state, set, false, flags);
 }
 
 // ---- parsing ---------------------------------------------------------------
@@ -543,7 +564,7 @@ unsigned char* parse_escape(re_compile_state* state, int* flags, int* error) {
     node = re_emit_node(state, CLASS);
     re_emit_byte(state, static_cast<unsigned char>(index));
   } else if (upper_index >= 0 && is_utf8(state)) {
-    node = emit_utf8_complemented_class(state, upper_index, flags);
+    node = emit_utf8_complemented_class(state, upper_index, flags, error);
   } else if (upper_index >= 0) {
     // An upper-case class letter is its class's complement: ~index.
     node = re_emit_node(state, CLASS);
@@ -618,7 +639,7 @@ unsigned char* re_parse_atom(re_compile_state* state, int* flags, int* error) {
       return re_emit_node(state, (state->options & RE_OPT_MULTILINE) != 0 ? MLINE_END : LINE_END);
     case '.':
       if (is_utf8(state)) {
-        return emit_utf8_any(state, flags);
+        return emit_utf8_any(state, flags, error);
       }
       *flags = HAS_WIDTH | SIMPLE;
       return re_emit_node(state, ANY);

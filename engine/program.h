@@ -43,6 +43,8 @@ enum re_opcode : int {
   MLINE_START = 15,   // none; the text's start or after a line feed; link to the next node
   MLINE_END = 16,     // none; the text's end or before a line feed; link to the next node
   STRAY_BYTE = 17,    // none; one byte that no valid UTF-8 sequence around it holds; link to the next node
+  ANY_CHAR_BUT = 18,  // ASCII member list, NUL-terminated: one whole UTF-8 character, or one
+                      // STRAY_BYTE, that is no member; link to the next node
   GROUP_OPEN = 20,    // group number byte (groups 10 and up); link into the group
   GROUP_OPEN_1 = 21,  // none (group = opcode - 20, up to GROUP_OPEN_9 = 29); link into the group
   GROUP_OPEN_9 = 29,  //

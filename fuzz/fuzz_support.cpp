@@ -45,7 +45,7 @@ void Fault(const std::string& what, const std::string& expression, const std::st
 namespace {
 
 bool IsOpcode(int opcode) {
-  return (opcode >= END && opcode <= STRAY_BYTE) || (opcode >= GROUP_OPEN && opcode <= GROUP_CLOSE_9);
+  return (opcode >= END && opcode <= ANY_CHAR_BUT) || (opcode >= GROUP_OPEN && opcode <= GROUP_CLOSE_9);
 }
 
 bool IsSingleCharacter(const unsigned char* node) {
@@ -115,6 +115,7 @@ class ProgramChecker {
     switch (opcode) {
       case IN_SET:
       case NOT_IN_SET:
+      case ANY_CHAR_BUT:
       case LITERAL: {
         const void* nul =
             std::memchr(code_ + operand, 0, static_cast<std::size_t>(size_ - operand));

@@ -31,7 +31,7 @@ struct Program {
 // A node's bytes: its header and its operand.
 std::size_t NodeLength(const unsigned char* node) {
   const int opcode = re_opcode_of(node);
-  if (opcode == IN_SET || opcode == NOT_IN_SET || opcode == LITERAL) {
+  if (opcode == IN_SET || opcode == NOT_IN_SET || opcode == ANY_CHAR_BUT || opcode == LITERAL) {
     return RE_NODE_HEADER + std::strlen(reinterpret_cast<const char*>(re_operand(node))) + 1;
   }
   if (opcode == CLASS || opcode == GROUP_OPEN || opcode == GROUP_CLOSE) {
