@@ -187,18 +187,19 @@ int RunOneShot(const CliOptions& options, const CCliStreams& streams) {
   if (RefuseNul("text", text, streams.m_err)) {
     return kExitTrouble;
   }
-  // The search options are the report's: it compiles with them.
-  if (WantsSearchReport(options) || options.m_search_options != 0) {
+  if (WantsSearchReport(options)) {
     return RunReport(options, expression, text, streams);
   }
-  return Deliver(options.m_spans ? TryItSpans(expression, text) : TryItLines(expression, text),
+  const unsigned search = options.m_search_options;
+  return Deliver(options.m_spans ? TryItSpans(expression, text, search)
+                                 : TryItLines(expression, text, search),
                  streams);
 }
 
 }  // namespace
 
-CCliOutcome TryItLines(const std::string& expression, const std::string& text) {
-  const CTryItResult result = TryIt(expression, text);
+CCliOutcome TryItLines(const std::string& expression, const std::string& text, unsigned options) {
+  const CTryItResult result = TryIt(expression, text, options);
   switch (result.m_outcome) {
     case TryItOutcome::kMatch:
       return {result.m_result.m_lines, kExitMatch};
@@ -209,8 +210,8 @@ CCliOutcome TryItLines(const std::string& expression, const std::string& text) {
   }
 }
 
-CCliOutcome TryItSpans(const std::string& expression, const std::string& text) {
-  const CCompiledProgram program(expression.c_str());
+CCliOutcome TryItSpans(const std::string& expression, const std::string& text, unsigned options) {
+  const CCompiledProgram program(expression.c_str(), options);
   if (program.Result() < 0) {
     return ErrorOutcome(program.Result());
   }
@@ -259,7 +260,8 @@ int RunCli(const std::vector<std::string>& arguments, const CCliStreams& streams
         return kExitTrouble;
       }
       return RunWorkbench(CWorkbenchIo{streams.m_in, streams.m_out, streams.m_err, true,
-                                       UseColour(CliColor::kAuto, streams.m_out)});
+                                       UseColour(CliColor::kAuto, streams.m_out),
+                                       options.m_search_options});
     default:
       return RunOneShot(options, streams);
   }

@@ -2,6 +2,8 @@
 // after it every argument is an operand, so operands may begin with '-'.
 #include "app/cli/options.h"
 
+#include <algorithm>
+
 #include "engine/engine.h"
 
 namespace {
@@ -173,8 +175,13 @@ bool WantsSearchReport(const CliOptions& options) {
 
 CliParse ParseArguments(const std::vector<std::string>& arguments) {
   CliOptions options;
-  if (arguments.empty()) {
+  // No operands and no options but the search options: the workbench, with them.
+  if (std::all_of(arguments.begin(), arguments.end(),
+                  [](const std::string& a) { return SearchOptionBit(a) != 0; })) {
     options.m_mode = CliMode::kInteractive;
+    for (const std::string& argument : arguments) {
+      options.m_search_options |= SearchOptionBit(argument);
+    }
     CliParse parse;
     parse.m_ok = true;
     parse.m_options = options;
