@@ -226,7 +226,8 @@ class ProgramChecker {
   }
 
   // first_char and anchored follow from a single top-level branch's first
-  // node; must_text is the operand of a LITERAL on the top-level chain.
+  // node; must_text is the operand of a LITERAL on the top-level chain, or
+  // (case-insensitive) of a letter pair there that begins a folded one.
   void CheckHints() {
     const unsigned char* top = code_ + 1;
     const unsigned char* after = re_next_node(top);
@@ -250,6 +251,13 @@ class ProgramChecker {
     }
     for (const unsigned char* node = first; single && node != nullptr && re_opcode_of(node) != END;
          node = re_next_node(node)) {
+      if (re_is_letter_pair(node) &&
+          reinterpret_cast<const char*>(re_operand(node)) == prog_->must_text) {
+        if (prog_->must_len < 1) {
+          shape_.fault = "a folded must_text without a length";
+        }
+        return;
+      }
       if (re_opcode_of(node) == LITERAL &&
           reinterpret_cast<const char*>(re_operand(node)) == prog_->must_text) {
         if (static_cast<std::size_t>(prog_->must_len) != std::strlen(prog_->must_text)) {
@@ -278,6 +286,20 @@ ProgramShape CheckProgram(const re_program* prog) {
 namespace {
 
 bool Same(const re_span& a, const re_span& b) { return a.start == b.start && a.end == b.end; }
+
+// Whether the text lacks the must-text; a folded one in any case of its letters.
+bool MustTextAbsent(const re_program* prog, const std::string& text) {
+  std::string must(static_cast<std::size_t>(prog->must_len), '\0');
+  must.resize(static_cast<std::size_t>(re_must_text_bytes(prog, &must[0], prog->must_len)));
+  if (!re_must_text_folded(prog)) {
+    return text.find(must) == std::string::npos;
+  }
+  std::string lowered = text;
+  for (char& c : lowered) {
+    c = re_is_upper(static_cast<unsigned char>(c)) ? static_cast<char>(c | 0x20) : c;
+  }
+  return lowered.find(must) == std::string::npos;
+}
 
 }  // namespace
 
@@ -311,7 +333,7 @@ std::string CheckSpans(const re_program* prog, const std::string& text, int resu
     all_untouched = all_untouched && Same(spans[static_cast<std::size_t>(i)], kUntouched);
   }
   const bool prefiltered = result == 0 && all_untouched && prog->must_text != nullptr &&
-                           std::strstr(text.c_str(), prog->must_text) == nullptr;
+                           MustTextAbsent(prog, text);
   return all_unset || prefiltered ? "" : "a search without a match left entries set";
 }
 
