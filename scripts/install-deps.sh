@@ -12,10 +12,10 @@ packages=(
   cargo rustc librust-regex-dev
   # the man page, the installed tree's pkg-config consumers, the .deb's dependencies
   scdoc pkgconf dpkg-dev
-  # the Unicode case folding the compiler's table is generated from
-  unicode-data
   # the .deb's check against Debian's packaging rules
   lintian
+  # the Unicode case folding the compiler's table is generated from
+  unicode-data
   # fennick-cli's line editing and history (libedit: BSD licence)
   libedit-dev
   # the Windows program: cross toolchain, Wine and a virtual display
