@@ -99,7 +99,8 @@ std::vector<std::string> ExplainingLines(const std::string& expression, const st
   CSearchTotals totals;
   const CMatches found = FindMatches(program, text, false, &totals);
   if (found.m_result == 1) {
-    return {kShownPrefix + MarkedText(text, found.m_matches, colour)};
+    return {kShownPrefix +
+            MarkedText(text, found.m_matches, colour, (options & RE_OPT_UTF8) != 0)};
   }
   if (found.m_result == 0) {
     return NoMatchWhyLines(program, text, found.m_last);

@@ -147,6 +147,13 @@ TEST(CliSearchOptions, EachSwitchAsAPersonUsesIt) {
        "",
        0},
       {"options after operands", {"x", "aXb", "-i"}, "", "X\n", "", 0},
+      {"--utf8 --show shows characters, a stray byte escaped",
+       {"--utf8", "--show", "\xC3\xA9+", "x\xC3\xA9\xC3\xA9 \x80"},
+       "",
+       "x[\xC3\xA9\xC3\xA9] \\x80\n",
+       "",
+       0},
+      {"bytes --show escapes them", {"--show", "\xC3\xA9", "x\xC3\xA9"}, "", "x[\\xC3\\xA9]\n", "", 0},
   });
 }
 
