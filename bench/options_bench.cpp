@@ -19,10 +19,10 @@ namespace {
 // The haystack with some of its words written with non-ASCII letters, about
 // one word in eight, so that a UTF-8 search meets two-byte characters often.
 std::string Utf8Haystack(const std::string& ascii) {
-  const char* const kWords[][2] = {{"the ", "th\xC3\xA9 "},   {"and ", "\xC3\xA4nd "},
-                                   {"was ", "w\xC3\xA2s "},   {"said", "s\xC3\xA4id"},
-                                   {"very", "v\xC3\xA9ry"},   {"upon", "\xC3\xBCpon"},
-                                   {"with", "w\xC3\xAEth"},   {"have", "h\xC3\xA2ve"}};
+  const char* const kWords[][2] = {{"the ", "th\xC3\xA9 "}, {"and ", "\xC3\xA4nd "},
+                                   {"was ", "w\xC3\xA2s "}, {"said", "s\xC3\xA4id"},
+                                   {"very", "v\xC3\xA9ry"}, {"upon", "\xC3\xBCpon"},
+                                   {"with", "w\xC3\xAEth"}, {"have", "h\xC3\xA2ve"}};
   std::string text;
   text.reserve(ascii.size() + ascii.size() / 16);
   std::size_t seen = 0;
@@ -128,11 +128,8 @@ struct Utf8Row {
 };
 
 const Utf8Row kUtf8Rows[] = {
-    {"literal", "Sherlock Holmes"},
-    {"non-ASCII literal", "s\xC3\xA4id"},
-    {"dots", "H.lm.s"},
-    {"dot run", "w.......n"},
-    {"negated set", "[^ \n]+\xC3\xA9"},
+    {"literal", "Sherlock Holmes"}, {"non-ASCII literal", "s\xC3\xA4id"}, {"dots", "H.lm.s"},
+    {"dot run", "w.......n"},       {"negated set", "[^ \n]+\xC3\xA9"},
 };
 
 }  // namespace

@@ -153,8 +153,8 @@ void CheckOffsetSearch(const re_program* prog, const std::string& expression,
   }
 }
 
-EngineAnswer SearchEngine(const std::string& expression, const std::string& text,
-                          unsigned options, int* compile_result) {
+EngineAnswer SearchEngine(const std::string& expression, const std::string& text, unsigned options,
+                          int* compile_result) {
   EngineAnswer answer;
   re_program* prog = nullptr;
   *compile_result =

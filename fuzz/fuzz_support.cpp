@@ -45,7 +45,8 @@ void Fault(const std::string& what, const std::string& expression, const std::st
 namespace {
 
 bool IsOpcode(int opcode) {
-  return (opcode >= END && opcode <= ANY_CHAR_BUT) || (opcode >= GROUP_OPEN && opcode <= GROUP_CLOSE_9);
+  return (opcode >= END && opcode <= ANY_CHAR_BUT) ||
+         (opcode >= GROUP_OPEN && opcode <= GROUP_CLOSE_9);
 }
 
 bool IsSingleCharacter(const unsigned char* node) {
@@ -332,8 +333,8 @@ std::string CheckSpans(const re_program* prog, const std::string& text, int resu
     all_unset = all_unset && Same(spans[static_cast<std::size_t>(i)], {-1, -1});
     all_untouched = all_untouched && Same(spans[static_cast<std::size_t>(i)], kUntouched);
   }
-  const bool prefiltered = result == 0 && all_untouched && prog->must_text != nullptr &&
-                           MustTextAbsent(prog, text);
+  const bool prefiltered =
+      result == 0 && all_untouched && prog->must_text != nullptr && MustTextAbsent(prog, text);
   return all_unset || prefiltered ? "" : "a search without a match left entries set";
 }
 

@@ -191,9 +191,9 @@ int RunOneShot(const CliOptions& options, const CCliStreams& streams) {
     return RunReport(options, expression, text, streams);
   }
   const unsigned search = options.m_search_options;
-  return Deliver(options.m_spans ? TryItSpans(expression, text, search)
-                                 : TryItLines(expression, text, search),
-                 streams);
+  return Deliver(
+      options.m_spans ? TryItSpans(expression, text, search) : TryItLines(expression, text, search),
+      streams);
 }
 
 }  // namespace

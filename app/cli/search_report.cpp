@@ -6,7 +6,8 @@
 CCompiledExpression::CCompiledExpression(const std::string& expression, unsigned options)
     : m_options(options),
       m_result(options == 0 ? re_compile_detailed(&m_program, expression.c_str(), &m_detail)
-                            : re_compile_with(&m_program, expression.c_str(), options, &m_detail)) {}
+                            : re_compile_with(&m_program, expression.c_str(), options, &m_detail)) {
+}
 
 CCompiledExpression::~CCompiledExpression() { re_release(m_program); }
 
@@ -29,8 +30,13 @@ namespace {
 int32_t StepPast(const CCompiledExpression& program, const std::string& text, int32_t at) {
   int32_t next = at + 1;
   if ((program.Options() & RE_OPT_UTF8) != 0) {
-    const auto lead = static_cast<unsigned char>(at < static_cast<int32_t>(text.size()) ? text[at] : 0);
-    const int32_t width = lead >= 0xF5 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+    const auto lead =
+        static_cast<unsigned char>(at < static_cast<int32_t>(text.size()) ? text[at] : 0);
+    const int32_t width = lead >= 0xF5   ? 1
+                          : lead >= 0xF0 ? 4
+                          : lead >= 0xE0 ? 3
+                          : lead >= 0xC2 ? 2
+                                         : 1;
     int32_t i = 1;
     while (i < width && at + i < static_cast<int32_t>(text.size()) &&
            (static_cast<unsigned char>(text[at + i]) & 0xC0) == 0x80) {

@@ -22,11 +22,15 @@ bool IsSet(const re_span& span) { return span.start >= 0 && span.end >= span.sta
 // The length of the valid multibyte UTF-8 character at p, or 0.
 int Utf8CharacterAt(const std::string& text, int p) {
   const auto byte = [&](int i) {
-    return i < static_cast<int>(text.size()) ? static_cast<unsigned char>(text[static_cast<std::size_t>(i)]) : 0;
+    return i < static_cast<int>(text.size())
+               ? static_cast<unsigned char>(text[static_cast<std::size_t>(i)])
+               : 0;
   };
   const unsigned char lead = byte(p);
-  const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                     : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  const int length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                     : lead >= 0xE0 && lead <= 0xEF ? 3
+                     : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                    : 0;
   // The second byte's range excludes overlong forms, surrogates and code
   // points past U+10FFFF; the others are plain continuations.
   const unsigned char second = byte(p + 1);

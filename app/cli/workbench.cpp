@@ -55,8 +55,7 @@ std::string OptionNames(unsigned options) {
 }
 
 std::string ExpressionPrompt(unsigned options) {
-  return options == 0 ? kExpressionPrompt
-                      : "Regular Expression (" + OptionNames(options) + "): ";
+  return options == 0 ? kExpressionPrompt : "Regular Expression (" + OptionNames(options) + "): ";
 }
 
 bool HoldsNul(const std::string& line) { return line.find('\0') != std::string::npos; }
@@ -99,8 +98,7 @@ std::vector<std::string> ExplainingLines(const std::string& expression, const st
   CSearchTotals totals;
   const CMatches found = FindMatches(program, text, false, &totals);
   if (found.m_result == 1) {
-    return {kShownPrefix +
-            MarkedText(text, found.m_matches, colour, (options & RE_OPT_UTF8) != 0)};
+    return {kShownPrefix + MarkedText(text, found.m_matches, colour, (options & RE_OPT_UTF8) != 0)};
   }
   if (found.m_result == 0) {
     return NoMatchWhyLines(program, text, found.m_last);
@@ -127,8 +125,7 @@ int RunWorkbench(const CWorkbenchIo& io) {
     std::string expression;
     std::string text;
     const std::string prompt = ExpressionPrompt(options);
-    LineRead read =
-        AskLine(*source, io.m_out, prompt.c_str(), LineKind::kExpression, expression);
+    LineRead read = AskLine(*source, io.m_out, prompt.c_str(), LineKind::kExpression, expression);
     if (read == LineRead::kLine && ToggleOf(expression) != 0) {
       options ^= ToggleOf(expression);
       const std::string names = OptionNames(options);
