@@ -28,9 +28,16 @@ struct re_compile_state {
   const char* failure_text;                   // the text it gave the hook
   unsigned options;                           // RE_OPT_* bits
   re_code_point_set* classes;                 // scratch for UTF-8 classes; null without RE_OPT_UTF8
+  bool has_word_end;                          // the expression holds \> (see build_character_run)
+  unsigned char but_members[128];             // the members of the last ANY_CHAR_BUT
+  int but_count;
 };
 
 constexpr unsigned known_options = RE_OPT_ICASE | RE_OPT_UTF8 | RE_OPT_MULTILINE;
+
+// The compiler's own flag beside re_compile_flag: the atom is one
+// ANY_CHAR_BUT, whose members are in but_members.
+constexpr int CHARACTER_BUT = 8;
 
 bool is_utf8(const re_compile_state* state) { return (state->options & RE_OPT_UTF8) != 0; }
 bool is_icase(const re_compile_state* state) { return (state->options & RE_OPT_ICASE) != 0; }
@@ -372,13 +379,15 @@ unsigned char* emit_characters_but(re_compile_state* state, re_code_point_set* s
                                    int* error) {
   if (set->count == 0 || set->ranges[set->count - 1].high < 0x80) {
     unsigned char* node = re_emit_node(state, ANY_CHAR_BUT);
+    state->but_count = 0;
     for (int b = 1; b < 0x80; ++b) {
       if (cps_contains(set, static_cast<uint32_t>(b))) {
         re_emit_byte(state, static_cast<unsigned char>(b));
+        state->but_members[state->but_count++] = static_cast<unsigned char>(b);
       }
     }
     re_emit_byte(state, '\0');
-    *flags = HAS_WIDTH;
+    *flags = HAS_WIDTH | CHARACTER_BUT;
     return node;
   }
   cps_complement(set);
@@ -700,6 +709,31 @@ void build_optional(re_compile_state* state, unsigned char* x) {
   re_link_operand_tail(state, x, empty);
 }
 
+// With UTF-8, ANY_CHAR_BUT+ is the ANY_CHAR_BUT and then a STAR over a
+// NOT_IN_SET of the same members, which runs over bytes; ANY_CHAR_BUT* is
+// that made optional. The first node starts the run between characters; the
+// run stops only at an ASCII member or the end, also between characters; a
+// shorter run that ends inside a character leaves a position that every
+// consuming node refuses (each begins with the ANY_CHAR_BUT, ASCII or a lead
+// byte), so no span splits a character. Only \> (a position whose byte is
+// no word character) takes such a position: an expression that holds it
+// keeps the general loop.
+void build_character_run(re_compile_state* state, unsigned char* x, char quantifier, int* flags) {
+  unsigned char* run = re_emit_node(state, STAR);
+  re_emit_node(state, NOT_IN_SET);
+  for (int i = 0; i < state->but_count; ++i) {
+    re_emit_byte(state, state->but_members[i]);
+  }
+  re_emit_byte(state, '\0');
+  re_link_tail(state, x, run);
+  if (quantifier == '+') {
+    *flags = STARTS_REPEAT | HAS_WIDTH;
+  } else {
+    *flags = STARTS_REPEAT;
+    build_optional(state, x);
+  }
+}
+
 unsigned char* re_parse_piece(re_compile_state* state, int* flags, int* error) {
   int atom_flags = 0;
   unsigned char* x = re_parse_atom(state, &atom_flags, error);
@@ -713,6 +747,14 @@ unsigned char* re_parse_piece(re_compile_state* state, int* flags, int* error) {
   }
   if (quantifier != '?' && (atom_flags & HAS_WIDTH) == 0) {
     return fail(state, "*+ operand could be empty", RE_EQUANT, error);
+  }
+  if (quantifier != '?' && (atom_flags & CHARACTER_BUT) != 0 && !state->has_word_end) {
+    build_character_run(state, x, quantifier, flags);
+    ++state->cursor;
+    if (is_quantifier(*state->cursor)) {
+      return fail(state, "nested *?+", RE_EQUANT, error);
+    }
+    return x;
   }
   const bool simple = (atom_flags & SIMPLE) != 0;
   if (quantifier == '*') {
@@ -968,6 +1010,7 @@ int compile(re_program** out, const char* expr, unsigned options, re_compile_det
   re_compile_state state{};
   state.options = options;
   state.classes = scratch.set;
+  state.has_word_end = std::strstr(expr, "\\>") != nullptr;
   state.placeholder[0] = EMPTY;
   state.emit_at = state.placeholder;
   int flags = 0;

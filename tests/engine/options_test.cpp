@@ -305,3 +305,43 @@ TEST(StrayBytes, NoMatchStartsInsideACharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- former bugs --------------------------------------------------------------------
+
+TEST(FormerBugs, FoundByTheOracleAndTheFuzzers) {
+  const struct {
+    const char* fault;
+    const char* expression;
+    unsigned options;
+    std::string text;
+    std::vector<std::pair<int, int>> spans;  // empty: no match
+  } cases[] = {
+      // The folded must-text was searched for as the bytes of its first set.
+      {"folded must-text read as bytes", "hello", RE_OPT_ICASE, std::string(120, 'x') + "HeLLo",
+       {{120, 125}}},
+      // A byte run after a shorter run that ended inside a character took
+      // the character's last byte: each run begins with the whole-character node.
+      {"a run after a run split a character", ".*A*(.+)", RE_OPT_UTF8,
+       "\xc5\xbf" "A\xe2\x84\xaa", {{0, 6}, {3, 6}}},
+      // \> takes a position inside a character, so its expression keeps the loop.
+      {"\\> inside a character", "([^a]*)\\>", RE_OPT_UTF8, "\xc3\xa9" "a", {{0, 0}, {0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const Program compiled(c.expression, c.options);
+    ASSERT_EQ(compiled.code, RE_OK);
+    std::vector<re_span> spans(static_cast<std::size_t>(re_nsubexp(compiled.program)));
+    const int found =
+        re_search(compiled.program, c.text.c_str(), static_cast<int32_t>(c.text.size()), 0,
+                  static_cast<int>(spans.size()), spans.data(), nullptr);
+    std::vector<std::pair<int, int>> got;
+    for (const re_span& span : spans) {
+      if (found == 1) got.emplace_back(span.start, span.end);
+    }
+    EXPECT_EQ(got, c.spans);
+  }
+}
+
+}  // namespace
