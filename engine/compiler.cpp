@@ -31,6 +31,8 @@ struct re_compile_state {
   bool has_word_end;                          // the expression holds \> (see build_character_run)
   unsigned char but_members[128];             // the members of the last ANY_CHAR_BUT
   int but_count;
+  bool branch_at_top;                         // the branch about to be parsed is top-level
+  bool piece_at_start;                        // the piece about to be parsed begins an attempt
 };
 
 constexpr unsigned known_options = RE_OPT_ICASE | RE_OPT_UTF8 | RE_OPT_MULTILINE;
@@ -718,7 +720,21 @@ void build_optional(re_compile_state* state, unsigned char* x) {
 // byte), so no span splits a character. Only \> (a position whose byte is
 // no word character) takes such a position: an expression that holds it
 // keeps the general loop.
-void build_character_run(re_compile_state* state, unsigned char* x, char quantifier, int* flags) {
+//
+// Where the piece begins an attempt, the run is the whole repeat: an attempt
+// that starts inside a character matches only where one that starts at the
+// character's first byte (run over first) matches too, and that one is
+// tried before it.
+void build_character_run(re_compile_state* state, unsigned char* x, char quantifier,
+                         bool at_start, int* flags) {
+  if (at_start) {
+    if (!is_counting(state)) {
+      x[0] = NOT_IN_SET;  // the same member list
+    }
+    re_insert_node(state, quantifier == '+' ? PLUS : STAR, x);
+    *flags = quantifier == '+' ? STARTS_REPEAT | HAS_WIDTH : STARTS_REPEAT;
+    return;
+  }
   unsigned char* run = re_emit_node(state, STAR);
   re_emit_node(state, NOT_IN_SET);
   for (int i = 0; i < state->but_count; ++i) {
@@ -735,6 +751,7 @@ void build_character_run(re_compile_state* state, unsigned char* x, char quantif
 }
 
 unsigned char* re_parse_piece(re_compile_state* state, int* flags, int* error) {
+  const bool at_start = state->piece_at_start;
   int atom_flags = 0;
   unsigned char* x = re_parse_atom(state, &atom_flags, error);
   if (x == nullptr) {
@@ -749,7 +766,7 @@ unsigned char* re_parse_piece(re_compile_state* state, int* flags, int* error) {
     return fail(state, "*+ operand could be empty", RE_EQUANT, error);
   }
   if (quantifier != '?' && (atom_flags & CHARACTER_BUT) != 0 && !state->has_word_end) {
-    build_character_run(state, x, quantifier, flags);
+    build_character_run(state, x, quantifier, at_start, flags);
     ++state->cursor;
     if (is_quantifier(*state->cursor)) {
       return fail(state, "nested *?+", RE_EQUANT, error);
@@ -784,10 +801,12 @@ unsigned char* re_parse_piece(re_compile_state* state, int* flags, int* error) {
 
 unsigned char* re_parse_branch(re_compile_state* state, int* flags, int* error) {
   *flags = 0;
+  const bool at_top = state->branch_at_top;
   unsigned char* branch = re_emit_node(state, ALT);
   unsigned char* previous = nullptr;
   for (char c = *state->cursor; c != '\0' && c != '|' && c != ')'; c = *state->cursor) {
     int piece_flags = 0;
+    state->piece_at_start = at_top && previous == nullptr;
     unsigned char* piece = re_parse_piece(state, &piece_flags, error);
     if (piece == nullptr) {
       return nullptr;
@@ -827,6 +846,7 @@ unsigned char* re_parse_expr(re_compile_state* state, bool paren, int* flags, in
     result = emit_group_node(state, GROUP_OPEN_1 - 1, GROUP_OPEN, n);
   }
   int branch_flags = 0;
+  state->branch_at_top = !paren;
   unsigned char* branch = re_parse_branch(state, &branch_flags, error);
   if (branch == nullptr) {
     return nullptr;
@@ -839,6 +859,7 @@ unsigned char* re_parse_expr(re_compile_state* state, bool paren, int* flags, in
   merge_branch_flags(flags, branch_flags);
   while (*state->cursor == '|') {
     ++state->cursor;
+    state->branch_at_top = !paren;
     branch = re_parse_branch(state, &branch_flags, error);
     if (branch == nullptr) {
       return nullptr;
