@@ -96,6 +96,33 @@ struct re_search_stats {
 FENNICK_API int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset,
                           int nspans, re_span* spans, re_search_stats* stats);
 
+// A prepared matcher: a program's search plan, worked out once (the start
+// plan, the first node, the shape shortcuts, the first-byte scan) and the
+// strategy chosen for it, so that repeated searches skip that work. Never
+// written after re_prepare: any number of threads may share one. The program
+// must outlive its matchers.
+struct re_matcher;
+// One thread's working memory for searches, reused between them: used by one
+// thread at a time, with any matcher. What it keeps between searches (the
+// strategies' caches) is at most RE_SCRATCH_MAX_BYTES beside its own small
+// record, and re_scratch_release returns all of it.
+struct re_scratch;
+constexpr std::size_t RE_SCRATCH_MAX_BYTES = std::size_t{8} << 20;
+
+// RE_OK and the matcher through out; RE_EINVAL for a null or damaged program,
+// RE_ENOMEM; on a code *out stays as it was.
+FENNICK_API int re_prepare(re_matcher** out, const re_program* prog);
+FENNICK_API void re_matcher_release(re_matcher* m);  // null: no-op
+FENNICK_API int re_scratch_new(re_scratch** out);    // RE_OK, RE_ENOMEM
+FENNICK_API void re_scratch_release(re_scratch* s);  // null: no-op
+// re_search on the matcher's program: the same results, the same span entries
+// written, the same statistics. A null scratch: the call uses its own.
+FENNICK_API int re_find(const re_matcher* m, re_scratch* scratch, const char* text, int32_t length,
+                        int32_t offset, int nspans, re_span* spans, re_search_stats* stats);
+// The name of the strategy re_prepare chose, as --stats shows it ("literal",
+// "first byte", "general scan", ...); "" for null.
+FENNICK_API const char* re_matcher_strategy(const re_matcher* m);
+
 // Where and why re_compile_detailed stopped, for a caller that shows it.
 struct re_compile_detail {
   int32_t offset;      // the expression's byte at which the compiler stopped; -1 if none

@@ -651,6 +651,9 @@ const unsigned char* first_node(const re_program* prog) {
   return node;
 }
 
+template <bool kStats>
 int re_try_at(re_match_state* state, const unsigned char* position) {
-  return state->stats != nullptr ? try_at<true>(state, position) : try_at<false>(state, position);
+  return try_at<kStats>(state, position);
 }
+template int re_try_at<false>(re_match_state*, const unsigned char*);
+template int re_try_at<true>(re_match_state*, const unsigned char*);

@@ -363,13 +363,9 @@ const unsigned char* first_node(const re_program* prog);
 // One attempt at position (interpreter.cpp): resets the spans, runs the
 // program, and on a match fills the spans. 1 match, 0 none, RE_ENOMEM when the
 // stack could not grow, RE_EINTERNAL when a damaged program failed before
-// any choice, repeat or group node.
+// any choice, repeat or group node. kStats: the state's stats is not null.
+template <bool kStats>
 int re_try_at(re_match_state* state, const unsigned char* position);
-
-// The two scans (start_plan.cpp): every candidate start from the state's
-// input on, in order, until one matches or a code ends the search.
-int scan_first_char(re_match_state* state);
-int scan_general(re_match_state* state);
 
 // The first place from `from` on where the literal (length bytes, no NUL
 // among them) stands in the NUL-terminated text, or null (literal_search.cpp).

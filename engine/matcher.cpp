@@ -1,13 +1,14 @@
-// The pattern matcher's entry points. regexec and re_search report the
-// leftmost match, taking the first way through the program (alternatives in
-// order, repetitions greedy), with the span of the whole match and of every
+// The pattern matcher's entry points. regexec, re_search and re_find report
+// the leftmost match, taking the first way through the program (alternatives
+// in order, repetitions greedy), with the span of the whole match and of every
 // group. Here they check their arguments, rule a text out by its must-text and
-// hand the search to the scan that the program's hints choose; the
-// interpreter, the start planning, the byte sets, the failure memo and the
-// backtracking stack each have a file of their own.
+// hand the search to the matcher's strategy (strategy.h); re_search prepares a
+// matcher on the machine stack for its one call. The interpreter, the start
+// planning, the byte sets, the failure memo and the backtracking stack each
+// have a file of their own.
 #include <cstring>
 
-#include "engine/match_state.h"
+#include "engine/strategy.h"
 
 namespace {
 
@@ -37,10 +38,12 @@ bool offset_within(const char* text, int32_t length, int32_t offset) {
   return offset == 0 || std::memchr(text, '\0', static_cast<std::size_t>(offset)) == nullptr;
 }
 
-void start_search(re_match_state* state, const re_program* prog, const char* text, int32_t length,
-                  int nspans, re_span* spans, re_search_stats* stats,
-                  const re_match_options& options) {
-  state->prog = prog;
+}  // namespace
+
+void start_search(re_match_state* state, const re_matcher& m, const char* text, int32_t length,
+                  int nspans, re_span* spans, re_search_stats* stats) {
+  const re_match_options& options = m.options;
+  state->prog = m.prog;
   state->text_start = reinterpret_cast<const unsigned char*>(text);
   state->input = state->text_start;
   state->length = length;
@@ -48,13 +51,14 @@ void start_search(re_match_state* state, const re_program* prog, const char* tex
   state->nspans = nspans;
   state->spans_unset = false;
   state->start_plan = options.start_plan;
-  state->first_node = first_node(prog);
+  state->first_node = m.first_node;
   state->memo_allowed = options.memo;
   state->memo_at_once = options.memo_at_once;
   state->steps = 0;
   state->memo_check_at = memo_first_check(options);
   state->memo = nullptr;
   state->stats = stats;
+  state->must_at = nullptr;
   state->attempt_at = state->input;
   state->frames = 0;
   state->sets.used = 0;
@@ -62,82 +66,103 @@ void start_search(re_match_state* state, const re_program* prog, const char* tex
   stack_init(&state->stack, options.stack_max_bytes);
 }
 
-// A search with no match leaves every span unset, as an attempt does when it
-// starts; the shortcuts below answer without one, so they do the same.
-int no_match(int nspans, re_span* spans) {
-  if (spans != nullptr) {
-    for (int i = 0; i < nspans; ++i) {
-      spans[i].start = -1;
-      spans[i].end = -1;
-    }
-  }
-  return 0;
+void finish_search(re_match_state* state) {
+  release_memo(state);
+  stack_release(&state->stack);
 }
 
-int literal_match(const char* text, const char* at, std::size_t literal_length, int nspans,
-                  re_span* spans) {
-  no_match(nspans, spans);
-  if (spans != nullptr && nspans >= 1) {
-    spans[0].start = static_cast<int32_t>(at - text);
-    spans[0].end = spans[0].start + static_cast<int32_t>(literal_length);
-  }
-  return 1;
-}
+namespace {
 
-// What the program's shape settles before any state is set up: -1 when the
-// search must run, else its result. *start is where the first attempt goes:
-// when every match begins with the must-text, no match begins before the
-// place where the prefilter found it, and none that begins there is missed.
-// A program that is one literal matches at that literal's first place.
-int settle_by_shape(const re_program* prog, const char* text, int32_t offset, const char* must_at,
-                    int nspans, re_span* spans, int32_t* start) {
-  if (prog->anchored) {
-    if (offset != 0) {
-      return 0;  // no attempt, as the scan makes none
-    }
-    const char* literal = anchored_literal(prog);
-    if (literal != nullptr) {
-      if (!literal_stands_at(literal, reinterpret_cast<const unsigned char*>(text))) {
-        return no_match(nspans, spans);
+// What every search checks before its strategy runs: true to go on, with
+// *must_at where the must-text stands; false with the result in *result.
+bool check_text(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                re_search_stats* stats, const char** must_at, int* result) {
+  if (!offset_within(text, length, offset)) {
+    re_diagnose("offset outside the text");
+    *result = RE_EINVAL;
+    return false;
+  }
+  *must_at = nullptr;
+  if (prog->must_text != nullptr) {
+    *must_at =
+        find_literal(text + offset, prog->must_text, static_cast<std::size_t>(prog->must_len));
+    if (*must_at == nullptr) {
+      if (stats != nullptr) {
+        stats->why = RE_WHY_MUST_TEXT;
       }
+      *result = 0;
+      return false;
     }
-    return -1;
   }
-  const re_leading_literal lead = leading_literal(prog);
-  if (lead.text == nullptr) {
-    return -1;
-  }
-  if (lead.text == prog->must_text) {
-    *start = static_cast<int32_t>(must_at - text);
-    if (lead.whole) {
-      return literal_match(text, must_at, static_cast<std::size_t>(prog->must_len), nspans, spans);
-    }
-    return -1;
-  }
-  if (lead.whole) {
-    const std::size_t length = std::strlen(lead.text);
-    const char* at = find_literal(text + offset, lead.text, length);
-    return at == nullptr ? no_match(nspans, spans) : literal_match(text, at, length, nspans, spans);
-  }
-  return -1;
+  return true;
 }
 
-// The options of every public search.
-constexpr re_match_options kDefaultOptions{};
-
-int run_scan(re_match_state* state, int32_t offset) {
-  const re_program* prog = state->prog;
-  state->input = state->text_start + offset;
+// A statistics search: the interpreter's scans with their statistics plan,
+// whatever the strategy, from the offset itself.
+int search_with_stats(const re_matcher& m, const char* text, int32_t length, int32_t offset,
+                      int nspans, re_span* spans, re_search_stats* stats, const char* must_at) {
+  const re_program* prog = m.prog;
+  re_match_state state;
+  start_search(&state, m, text, length, nspans, spans, stats);
+  state.must_at = must_at;
+  state.input = state.text_start + offset;
+  int result = 0;
   if (prog->anchored) {
-    return offset == 0 ? re_try_at(state, state->input) : 0;
+    result = offset == 0 ? re_try_at<true>(&state, state.input) : 0;
+  } else if (prog->first_char != '\0') {
+    result = scan_first_char<true>(&state, nullptr, 0);
+  } else {
+    result = scan_general<true>(&state, m.stats);
   }
-  if (prog->first_char != '\0') {
-    return scan_first_char(state);
+  stats->memo_used = state.memo != nullptr ? 1 : 0;
+  stats->memo_bytes = memo_bytes(&state);
+  if (result == 0) {
+    explain_no_match(stats);
+  } else {
+    stats->furthest_offset = -1;
+    stats->furthest_node = -1;
   }
-  return scan_general(state);
+  finish_search(&state);
+  return result;
+}
+
+int run_matcher(const re_matcher& m, re_scratch* scratch, const char* text, int32_t length,
+                int32_t offset, int nspans, re_span* spans, re_search_stats* stats,
+                const char* must_at) {
+  if (stats != nullptr) {
+    return search_with_stats(m, text, length, offset, nspans, spans, stats, must_at);
+  }
+  if (m.prog->anchored && offset != 0) {
+    return 0;  // no match starts past the text's start, and no attempt leaves the spans
+  }
+  re_scratch own{};
+  re_find_call call{&m, scratch != nullptr ? scratch : &own, text, length, offset, nspans, spans,
+                    must_at};
+  const int result = m.strategy->find(call);
+  if (scratch == nullptr) {
+    scratch_clear(&own);
+  }
+  return result;
 }
 
 }  // namespace
+
+int matcher_search(const re_matcher& m, re_scratch* scratch, const char* text, int32_t length,
+                   int32_t offset, int nspans, re_span* spans, re_search_stats* stats) {
+  if (stats != nullptr) {
+    clear_stats(stats);
+  }
+  if (text == nullptr) {
+    re_diagnose("NULL argument to re_find");
+    return RE_EINVAL;
+  }
+  const char* must_at = nullptr;
+  int result = 0;
+  if (!check_text(m.prog, text, length, offset, stats, &must_at, &result)) {
+    return result;
+  }
+  return run_matcher(m, scratch, text, length, offset, nspans, spans, stats, must_at);
+}
 
 int re_search_with(const re_program* prog, const char* text, int32_t length, int32_t offset,
                    int nspans, re_span* spans, re_search_stats* stats,
@@ -153,46 +178,23 @@ int re_search_with(const re_program* prog, const char* text, int32_t length, int
     re_diagnose("corrupted regexp");
     return RE_EINVAL;
   }
-  if (!offset_within(text, length, offset)) {
-    re_diagnose("offset outside the text");
-    return RE_EINVAL;
-  }
   const char* must_at = nullptr;
-  if (prog->must_text != nullptr) {
-    must_at =
-        find_literal(text + offset, prog->must_text, static_cast<std::size_t>(prog->must_len));
-    if (must_at == nullptr) {
-      if (stats != nullptr) {
-        stats->why = RE_WHY_MUST_TEXT;
-      }
-      return 0;
-    }
+  int result = 0;
+  if (!check_text(prog, text, length, offset, stats, &must_at, &result)) {
+    return result;
   }
-  int32_t start = offset;
-  if (options.start_plan && stats == nullptr) {
-    const int settled = settle_by_shape(prog, text, offset, must_at, nspans, spans, &start);
-    if (settled >= 0) {
-      return settled;
-    }
+  re_matcher m;
+  const int prepared = matcher_init(&m, prog, options, nullptr, true, stats != nullptr);
+  if (prepared != RE_OK) {
+    return prepared;
   }
-  re_match_state state;
-  start_search(&state, prog, text, length, nspans, spans, stats, options);
-  state.must_at = must_at;
-  const int result = run_scan(&state, start);
-  if (stats != nullptr) {
-    stats->memo_used = state.memo != nullptr ? 1 : 0;
-    stats->memo_bytes = memo_bytes(&state);
-    if (result == 0) {
-      explain_no_match(stats);
-    } else {
-      stats->furthest_offset = -1;
-      stats->furthest_node = -1;
-    }
-  }
-  release_memo(&state);
-  stack_release(&state.stack);
+  result = run_matcher(m, nullptr, text, length, offset, nspans, spans, stats, must_at);
+  matcher_finish(&m);
   return result;
 }
+
+// The options of every public search.
+constexpr re_match_options kDefaultOptions{};
 
 int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset, int nspans,
               re_span* spans, re_search_stats* stats) {
@@ -201,4 +203,16 @@ int re_search(const re_program* prog, const char* text, int32_t length, int32_t 
 
 int regexec(const re_program* prog, const char* text, int nspans, re_span* spans) {
   return re_search_with(prog, text, -1, 0, nspans, spans, nullptr, kDefaultOptions);
+}
+
+int re_find(const re_matcher* m, re_scratch* scratch, const char* text, int32_t length,
+            int32_t offset, int nspans, re_span* spans, re_search_stats* stats) {
+  if (m == nullptr) {
+    if (stats != nullptr) {
+      clear_stats(stats);
+    }
+    re_diagnose("NULL argument to re_find");
+    return RE_EINVAL;
+  }
+  return matcher_search(*m, scratch, text, length, offset, nspans, spans, stats);
 }
