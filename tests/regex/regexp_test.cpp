@@ -235,14 +235,30 @@ TEST_F(RegExpStorage, RefusedSpanStorageReleasesTheProgramAndPassesBadAllocOn) {
   EXPECT_EQ(test_allocator::Allocations(), 1);
 }
 
-TEST_F(RegExpStorage, ObjectHoldsOneBlockUntilDestroyed) {
+// The program, its prepared matcher and the scratch for its searches; a
+// search obtains nothing more.
+constexpr int kObjectBlocks = 3;
+
+TEST_F(RegExpStorage, ObjectHoldsItsBlocksUntilDestroyed) {
   {
     CRegExp regexp("a(b)c");
-    EXPECT_EQ(test_allocator::LiveBlocks(), 1);
+    EXPECT_EQ(test_allocator::LiveBlocks(), kObjectBlocks);
     EXPECT_TRUE(regexp.Match("xabc"));
-    EXPECT_EQ(test_allocator::LiveBlocks(), 1);
+    EXPECT_EQ(test_allocator::LiveBlocks(), kObjectBlocks);
   }
-  EXPECT_EQ(test_allocator::Allocations(), 1);
+  EXPECT_EQ(test_allocator::Allocations(), kObjectBlocks);
+}
+
+// The matcher's block (the second request) or the scratch's (the third)
+// refused: out of memory, and what was obtained is returned (TearDown).
+TEST_F(RegExpStorage, RefusedMatcherOrScratchStorageBecomesOutOfMemory) {
+  for (int request : {2, 3}) {
+    SCOPED_TRACE(request);
+    test_allocator::Reset();
+    test_allocator::FailRequest(request);
+    EXPECT_EQ(CodeOfConstructing("a(b)c"), RE_ENOMEM);
+    EXPECT_EQ(test_allocator::LiveBlocks(), 0);
+  }
 }
 
 }  // namespace
