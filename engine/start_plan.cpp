@@ -476,11 +476,10 @@ const unsigned char* leading_repeat(const re_program* prog) {
 
 }  // namespace
 
-void plan_general_scan(const re_program* prog, bool start_plan, bool stats, re_start_plan* out) {
+void plan_general_scan(const re_program* prog, bool start_plan, bool stats, re_set_cache* cache,
+                       re_start_plan* out) {
   re_start_plan& plan = *out;  // filled in place: it is large
-  re_set_cache sets;
-  sets.used = 0;
-  sets.next = 0;
+  re_set_cache& sets = *cache;
   plan.use_first = false;
   plan.first_vouched = false;
   plan.first_count = 0;

@@ -62,7 +62,9 @@ struct re_start_plan {
 // Plans the general scan of prog. A statistics search (stats) attempts where a
 // literal compared first would have ruled a candidate out, so that the
 // failure there is seen; without start_plan every position is a candidate.
-void plan_general_scan(const re_program* prog, bool start_plan, bool stats, re_start_plan* out);
+// The set tables it builds go into cache, for the attempts to find.
+void plan_general_scan(const re_program* prog, bool start_plan, bool stats, re_set_cache* cache,
+                       re_start_plan* out);
 
 // The literal that the first-character scan compares at each candidate before
 // an attempt: the only branch's leading literal when it begins with the

@@ -9,8 +9,7 @@
 
 namespace {
 
-// A search with no match leaves every span unset, as an attempt does when it
-// starts; the shortcuts below answer without one, so they do the same.
+// No match: every span unset, as an attempt leaves them when it starts.
 int no_match(int nspans, re_span* spans) {
   if (spans != nullptr) {
     for (int i = 0; i < nspans; ++i) {
@@ -19,16 +18,6 @@ int no_match(int nspans, re_span* spans) {
     }
   }
   return 0;
-}
-
-int literal_match(const char* text, const char* at, std::size_t literal_length, int nspans,
-                  re_span* spans) {
-  no_match(nspans, spans);
-  if (spans != nullptr && nspans >= 1) {
-    spans[0].start = static_cast<int32_t>(at - text);
-    spans[0].end = spans[0].start + static_cast<int32_t>(literal_length);
-  }
-  return 1;
 }
 
 // Where the first attempt goes: when every match begins with the must-text,
@@ -108,19 +97,16 @@ int prepare_general(const re_matcher& /*m*/, void** /*data*/) { return 1; }
 }  // namespace
 
 const re_strategy re_strategy_anchored{"anchored start", prepare_anchored, find_anchored,
-                                       nullptr, false, true};
-const re_strategy re_strategy_literal{"literal", prepare_literal, find_literal_strategy, nullptr,
-                                      false, true};
+                                       nullptr, false};
+const re_strategy re_strategy_literal{"literal", prepare_literal, find_literal_strategy, nullptr, false};
 const re_strategy re_strategy_first_byte{"first byte", prepare_first_byte, find_first_byte,
-                                         nullptr, false, true};
-const re_strategy re_strategy_class_run{"class run", prepare_class_run, find_general, nullptr,
-                                        true, true};
+                                         nullptr, false};
+const re_strategy re_strategy_class_run{"class run", prepare_class_run, find_general, nullptr, true};
 const re_strategy re_strategy_run_before_literal{"repeat before literal",
                                                  prepare_run_before_literal, find_general,
-                                                 nullptr, true, true};
+                                                 nullptr, true};
 const re_strategy re_strategy_literal_choice{"literal choice", prepare_literal_choice,
-                                             find_general, nullptr, true, true};
+                                             find_general, nullptr, true};
 const re_strategy re_strategy_first_bytes{"first-byte set", prepare_first_bytes, find_general,
-                                          nullptr, true, true};
-const re_strategy re_strategy_general{"general scan", prepare_general, find_general, nullptr, true,
-                                      true};
+                                          nullptr, true};
+const re_strategy re_strategy_general{"general scan", prepare_general, find_general, nullptr, true};

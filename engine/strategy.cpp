@@ -20,8 +20,7 @@ const re_strategy* const kStrategies[] = {
 };
 constexpr int kStrategyCount = static_cast<int>(sizeof kStrategies / sizeof kStrategies[0]);
 
-// Serials of prepared matchers; 0 is kept for matchers of one search, which
-// never have cache blocks.
+// Serials of prepared matchers; 0 marks a free cache slot.
 std::atomic<uint64_t> next_serial{1};
 
 // The plan parts that every strategy may read, from the program's shape.
@@ -52,6 +51,37 @@ void plan_shape(re_matcher* m) {
   }
 }
 
+// Nodes the walk for set tables visits at most, and the choices it holds
+// open: ordinary programs have far fewer; past them a search builds the rest
+// itself, as it always could.
+constexpr int kSetWalkNodes = 256;
+constexpr int kSetWalkPending = 32;
+
+// Builds the tables of the program's member lists into the matcher's cache,
+// following the links from the first node (never a LOOP_BACK, which leads to
+// nodes already met), until the cache is full.
+void build_program_sets(re_matcher* m) {
+  const unsigned char* pending[kSetWalkPending];
+  int count = 0;
+  pending[count++] = m->prog->code + 1;
+  for (int budget = kSetWalkNodes; count > 0 && budget > 0 && m->sets.used < RE_SET_TABLE_SLOTS;) {
+    const unsigned char* node = pending[--count];
+    while (node != nullptr && budget-- > 0) {
+      const int opcode = re_opcode_of(node);
+      if (opcode == IN_SET || opcode == NOT_IN_SET) {
+        set_table(&m->sets, re_operand(node));
+      }
+      if ((opcode == ALT || opcode == STAR || opcode == PLUS) && count < kSetWalkPending) {
+        pending[count++] = re_operand(node);
+      }
+      if (opcode == END || opcode == LOOP_BACK) {
+        break;
+      }
+      node = re_next_node(node);
+    }
+  }
+}
+
 }  // namespace
 
 const re_strategy* strategy_at(int index) {
@@ -59,30 +89,27 @@ const re_strategy* strategy_at(int index) {
 }
 
 int matcher_init(re_matcher* m, const re_program* prog, const re_match_options& options,
-                 const re_strategy* forced, bool one_search, bool stats) {
+                 const re_strategy* forced) {
   m->prog = prog;
   m->options = options;
   m->strategy = nullptr;
   m->strategy_data = nullptr;
-  m->serial = one_search ? 0 : next_serial.fetch_add(1, std::memory_order_relaxed);
+  m->serial = next_serial.fetch_add(1, std::memory_order_relaxed);
   m->plain_planned = false;
   m->stats_planned = false;
+  m->sets.used = 0;
+  m->sets.next = 0;
   plan_shape(m);
-  if (!one_search || stats) {
-    plan_general_scan(prog, options.start_plan, true, &m->stats);
-    m->stats_planned = true;
-  }
-  if (one_search && stats) {
-    m->strategy = &re_strategy_general;  // a statistics search runs the scans alone
-    return RE_OK;
-  }
+  plan_general_scan(prog, options.start_plan, true, &m->sets, &m->stats);
+  build_program_sets(m);
+  m->stats_planned = true;
   for (int i = 0; i < kStrategyCount; ++i) {
     const re_strategy* strategy = kStrategies[i];
-    if ((forced != nullptr && strategy != forced) || (one_search && !strategy->per_call)) {
+    if (forced != nullptr && strategy != forced) {
       continue;
     }
     if (strategy->uses_plan && !m->plain_planned) {
-      plan_general_scan(prog, options.start_plan, false, &m->plain);
+      plan_general_scan(prog, options.start_plan, false, &m->sets, &m->plain);
       m->plain_planned = true;
     }
     void* data = nullptr;
@@ -124,7 +151,7 @@ int prepare_with(re_matcher** out, const re_program* prog, const re_match_option
     return RE_ENOMEM;
   }
   auto* m = new (block) re_matcher;
-  const int result = matcher_init(m, prog, options, forced, false, false);
+  const int result = matcher_init(m, prog, options, forced);
   if (result != RE_OK) {
     m->~re_matcher();
     re_mem_free(block);
@@ -218,7 +245,7 @@ re_scratch_slot* least_recent(re_scratch* scratch, const re_scratch_slot* beside
 
 void* scratch_cache(re_scratch* scratch, const re_matcher& m, std::size_t bytes, bool* fresh) {
   *fresh = false;
-  if (m.serial == 0 || bytes == 0 || bytes > RE_SCRATCH_MAX_BYTES) {
+  if (scratch == nullptr || bytes == 0 || bytes > RE_SCRATCH_MAX_BYTES) {
     return nullptr;
   }
   ++scratch->clock;

@@ -3,11 +3,11 @@
 // plugs into, the interpreter as their one confirming path, and the per-scratch
 // cache memory a strategy may keep between searches.
 //
-// How a search runs: re_find (and re_search, on a matcher prepared for that one
-// call) checks its arguments and rules the text out by the must-text; then a
-// plain search calls the matcher's strategy's find, and a statistics search
-// runs the interpreter's scans with their statistics plan, so that what it
-// counts is the same whatever the strategy.
+// How a search runs: re_find checks its arguments and rules the text out by
+// the must-text; then a plain search calls the matcher's strategy's find, and
+// a statistics search runs the interpreter's scans with their statistics plan,
+// so that what it counts is what re_search counts, whatever the strategy.
+// re_search runs the same scans, planned for its one call.
 //
 // Adding a strategy: define a const re_strategy in its own file, declare it
 // below beside the others, and put it in the table in strategy.cpp, before the
@@ -43,13 +43,14 @@ struct re_matcher {
   bool stats_planned;   // stats holds its plan for statistics searches
   re_start_plan plain;
   re_start_plan stats;
+  re_set_cache sets;  // the set tables the planning built, copied into each search
 };
 
 // One plain search as a strategy receives it: the arguments are checked (the
 // offset lies within the text) and the must-text was looked for.
 struct re_find_call {
   const re_matcher* matcher;
-  re_scratch* scratch;  // never null: the caller's, or one of the call's own
+  re_scratch* scratch;  // the caller's, or null: a call without one keeps no caches
   const char* text;     // NUL-terminated
   int32_t length;       // the text's length, or -1 when not measured
   int32_t offset;       // where the search begins
@@ -79,21 +80,16 @@ struct re_strategy {
   // Reads the general scan's plan (the matcher's plain), or scans with
   // re_attempts::scan_from: re_prepare plans it before calling prepare.
   bool uses_plan;
-  // Cheap to prepare (no storage, little work): re_search prepares such a
-  // strategy for each call; the others serve only prepared matchers.
-  bool per_call;
 };
 
 // Every strategy, in the order re_prepare tries them; null past the last.
 const re_strategy* strategy_at(int index);
 
-// Prepares a matcher in place, without storage when one_search (re_search's
-// matcher on the machine stack: only per_call strategies are tried). stats:
-// the matcher serves statistics searches only, so only their plan is needed.
-// forced: the strategy to use, or null to choose; RE_EINVAL when it cannot
-// serve the program. Release with matcher_finish.
+// Prepares a matcher in place. forced: the strategy to use, or null to
+// choose; RE_EINVAL when it cannot serve the program. Release with
+// matcher_finish.
 int matcher_init(re_matcher* m, const re_program* prog, const re_match_options& options,
-                 const re_strategy* forced, bool one_search, bool stats);
+                 const re_strategy* forced);
 void matcher_finish(re_matcher* m);
 
 // A test hook: re_prepare with the named strategy instead of the one it would
@@ -107,8 +103,13 @@ void start_search(re_match_state* state, const re_matcher& m, const char* text, 
                   int nspans, re_span* spans, re_search_stats* stats);
 void finish_search(re_match_state* state);
 
+// A program that is one literal, found at at: the whole match's span, every
+// other entry unset; 1.
+int literal_match(const char* text, const char* at, std::size_t literal_length, int nspans,
+                  re_span* spans);
+
 // Runs a search on a prepared matcher: what re_find does once its matcher is
-// known (re_search calls it with its own). The arguments are checked here.
+// known. The arguments are checked here.
 int matcher_search(const re_matcher& m, re_scratch* scratch, const char* text, int32_t length,
                    int32_t offset, int nspans, re_span* spans, re_search_stats* stats);
 
@@ -145,7 +146,7 @@ class re_attempts {
 // ---- per-scratch cache memory ----------------------------------------------------
 
 // A block of at least bytes bytes that the scratch keeps for this matcher
-// between searches, or null when it cannot be had (more than
+// between searches, or null when it cannot be had (no scratch, more than
 // RE_SCRATCH_MAX_BYTES, or no storage): the strategy then searches without
 // it. *fresh is true when the block is new to this matcher (allocated, or
 // taken over from another matcher): its contents are then undefined and the

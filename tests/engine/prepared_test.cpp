@@ -284,17 +284,13 @@ TEST(ScratchCache, KeepsOneBlockPerMatcherAndStaysWithinItsBound) {
   EXPECT_EQ(test_allocator::LiveBlocks(), live);
 }
 
-// A matcher re_search prepares for one call never gets a block.
-TEST(ScratchCache, NoBlockForAMatcherOfOneSearch) {
+// A call without a scratch keeps no cache: its strategy searches without one.
+TEST(ScratchCache, NoBlockWithoutAScratch) {
   Compiled compiled = CompileExpr("a+b");
-  re_matcher m;
-  ASSERT_EQ(matcher_init(&m, compiled.program.get(), re_match_options{}, nullptr, true, false),
-            RE_OK);
-  re_scratch scratch{};
+  Matcher matcher = Prepare(compiled.program.get());
   bool fresh = true;
-  EXPECT_EQ(scratch_cache(&scratch, m, 64, &fresh), nullptr);
+  EXPECT_EQ(scratch_cache(nullptr, *matcher, 64, &fresh), nullptr);
   EXPECT_FALSE(fresh);
-  matcher_finish(&m);
 }
 
 }  // namespace
