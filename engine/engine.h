@@ -22,6 +22,8 @@ constexpr int RE_ERANGE = -5;
 constexpr int RE_EBRACKET = -6;
 constexpr int RE_EQUANT = -7;
 constexpr int RE_EESCAPE = -8;
+// A text longer than INT32_MAX bytes, whose offsets no span can hold.
+constexpr int RE_ETOOLONG = -9;
 constexpr int RE_EINTERNAL = -99;
 
 // A compiled program; opaque to callers (its layout is in program.h).
@@ -47,9 +49,9 @@ struct re_message {
   const char* text;
 };
 
-// The ten codes with their texts, RE_OK first, then a closing entry whose code
-// 1 is a sentinel and whose text formats an unknown code.
-constexpr int re_message_count = 11;
+// The eleven codes with their texts, RE_OK first, then a closing entry whose
+// code 1 is a sentinel and whose text formats an unknown code.
+constexpr int re_message_count = 12;
 FENNICK_API extern const re_message re_messages[re_message_count];
 
 // Compiles expr. On RE_OK stores the new program through out; on a negative
@@ -91,6 +93,9 @@ struct re_search_stats {
 // byte before offset, and spans count from the text's start. length is the
 // text's length (the byte at text[length] is its NUL), or -1 to have it
 // measured; an offset outside 0..length is RE_EINVAL. Results as regexec's.
+// Offsets are 32-bit: a measured text longer than INT32_MAX bytes ends the
+// search with RE_ETOOLONG as soon as it would report or pass a position
+// beyond that (a match that ends before it is found as in any text).
 // stats, when not null, is filled whatever the result; a search without it
 // costs exactly what regexec costs.
 FENNICK_API int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset,

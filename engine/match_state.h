@@ -322,6 +322,12 @@ inline int32_t offset_of(const re_match_state* state, const unsigned char* p) {
   return static_cast<int32_t>(p - state->text_start);
 }
 
+// Positions are 32-bit offsets, as the spans' are: a search that would pass
+// INT32_MAX (only a measured text can be that long) ends with RE_ETOOLONG.
+inline bool fits_offset(const unsigned char* text, const unsigned char* p) {
+  return static_cast<uint64_t>(p - text) <= static_cast<uint64_t>(INT32_MAX);
+}
+
 // The memo's parts (failure_memo.cpp).
 int64_t memo_first_check(const re_match_options& options);  // the first memo_check_at
 void consider_memo(re_match_state* state);
@@ -341,7 +347,8 @@ int counted_run(re_match_state* state, re_memo_row* row, const unsigned char* op
 void widen_failed_interval(re_memo_row* row, int32_t from, int32_t to);
 
 // How many characters in a row from input the single-character node accepts;
-// never counts the terminating NUL (no table holds it).
+// never counts the terminating NUL (no table holds it). -1 when the run
+// would carry a position past INT32_MAX (see fits_offset).
 int regrepeat(re_match_state* state, const unsigned char* node);
 
 // Sets every span to -1 unless an attempt already did: what a search that

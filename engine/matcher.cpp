@@ -59,6 +59,13 @@ bool check_text(const re_program* prog, const char* text, int32_t length, int32_
       *result = 0;
       return false;
     }
+    // Every match holds the must-text, so none ends before its first place.
+    const auto* end = reinterpret_cast<const unsigned char*>(*must_at + prog->must_len);
+    if (!fits_offset(reinterpret_cast<const unsigned char*>(text), end)) {
+      re_diagnose("text too long for 32-bit offsets");
+      *result = RE_ETOOLONG;
+      return false;
+    }
   }
   return true;
 }
@@ -233,6 +240,11 @@ int find_with_stats(const re_matcher& m, const char* text, int32_t length, int32
 
 int literal_match(const char* text, const char* at, std::size_t literal_length, int nspans,
                   re_span* spans) {
+  if (!fits_offset(reinterpret_cast<const unsigned char*>(text),
+                   reinterpret_cast<const unsigned char*>(at + literal_length))) {
+    re_diagnose("text too long for 32-bit offsets");
+    return RE_ETOOLONG;
+  }
   no_match(nspans, spans);
   if (spans != nullptr && nspans >= 1) {
     spans[0].start = static_cast<int32_t>(at - text);

@@ -35,7 +35,8 @@ constexpr int RE_FIRST_SET_WORTH = 200;
 // past them, the walk costs more per search than the sets save.
 constexpr int RE_PREFIX_WAYS_MAX = 16;
 
-bool is_abort(int result) { return result == RE_ENOMEM; }
+// Codes that end a search; any other failed attempt is dropped.
+bool is_abort(int result) { return result == RE_ENOMEM || result == RE_ETOOLONG; }
 
 // The only alternative of the top-level ALT, or null when there are several
 // or the first node is no ALT.
@@ -610,6 +611,9 @@ int scan_first_char(re_match_state* state, const char* prefix, std::size_t prefi
   const char wanted = state->prog->first_char;
   const unsigned char* p = state->input;
   for (;;) {
+    if (!fits_offset(state->text_start, p)) {
+      return RE_ETOOLONG;
+    }
     const int result = re_try_at<kStats>(state, p);
     if (result > 0 || is_abort(result)) {
       return result;
@@ -686,6 +690,9 @@ int scan_general(re_match_state* state, const re_start_plan& plan) {
   // spans unset, as an attempt there would have.
   const bool vouched = plan.first_vouched && !kStats;
   for (const unsigned char* p = first;;) {
+    if (!fits_offset(state->text_start, p)) {
+      return RE_ETOOLONG;
+    }
     const bool attempt = p != first ? worth_attempt(plan, p)
                          : vouched  ? set_has(plan.first, *p) && worth_attempt(plan, p)
                                     : true;
@@ -693,9 +700,8 @@ int scan_general(re_match_state* state, const re_start_plan& plan) {
       // As an attempt would: the longest run, if long enough, is the match.
       state->input = p;
       const int run = regrepeat(state, re_operand(plan.lead));
-      const bool fits = static_cast<uint64_t>(p + run - state->text_start) <= INT32_MAX;
-      if (!fits) {
-        return re_try_at<kStats>(state, p);  // which says why
+      if (run < 0) {
+        return RE_ETOOLONG;
       }
       if (run >= (re_opcode_of(plan.lead) == PLUS ? 1 : 0)) {
         return repeat_match(state, p, run);
@@ -714,6 +720,9 @@ int scan_general(re_match_state* state, const re_start_plan& plan) {
     if (plan.lead != nullptr) {
       state->input = p;
       const int run = regrepeat(state, re_operand(plan.lead));
+      if (run < 0) {
+        return RE_ETOOLONG;
+      }
       skip = run > 1 ? run : 1;
     }
     p += skip;

@@ -104,7 +104,7 @@ void start_search(re_match_state* state, const re_matcher& m, const char* text, 
 void finish_search(re_match_state* state);
 
 // A program that is one literal, found at at: the whole match's span, every
-// other entry unset; 1.
+// other entry unset; 1. RE_ETOOLONG when the match ends past INT32_MAX.
 int literal_match(const char* text, const char* at, std::size_t literal_length, int nspans,
                   re_span* spans);
 

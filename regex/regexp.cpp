@@ -3,6 +3,7 @@
 #include "regex/regexp.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
@@ -49,6 +50,9 @@ void CRegExp::ReleaseEngineParts() {
 }
 
 bool CRegExp::Match(const std::string& text) {
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
+    CheckResult(RE_ETOOLONG);  // refused before the copy: no span could hold its offsets
+  }
   m_text = text;
   ResetMatches();
   const int result = re_find(m_matcher, m_scratch, m_text.c_str(), -1, 0,

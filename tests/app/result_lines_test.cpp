@@ -53,7 +53,8 @@ TEST(ResultLines, OneLinePerGroupAfterAMatchWhateverTheText) {
 TEST(ResultLines, FixedLinesAreThoseOfTheDialog) {
   EXPECT_STREQ(kNoMatchLine, "No match");
   EXPECT_EQ(RegexpErrorLine(RE_EPAREN), "Regexp Error: parenteses () not balanced");
-  EXPECT_EQ(RegexpErrorLine(-9), "Regexp Error: unknown error code (0x9)!");
+  EXPECT_EQ(RegexpErrorLine(-10), "Regexp Error: unknown error code (0xa)!");
+  EXPECT_EQ(RegexpErrorLine(RE_ETOOLONG), "Regexp Error: text over 2147483647 bytes long");
 }
 
 // ---- Storage -------------------------------------------------------------------
