@@ -284,7 +284,6 @@ struct re_memo_row {
 };
 
 struct re_memo {
-  int32_t length;          // the text's length: positions 0 to length
   std::size_t row_bytes;   // bytes of one row's bits
   std::size_t bytes_used;  // by all rows' bits
   re_memo_row rows[RE_MEMO_ROWS];

@@ -575,20 +575,9 @@ const unsigned char* next_candidate(const re_start_plan& plan, const unsigned ch
   return p;
 }
 
-// The next position from `from` that holds `wanted`, and all of `prefix`
-// when there is one (compared before any attempt: it is the literal that the
-// attempt would compare first); null when there is none.
-const unsigned char* next_first_char(const char* from, char wanted, const char* prefix) {
-  for (const char* p = std::strchr(from, wanted); p != nullptr; p = std::strchr(p + 1, wanted)) {
-    int i = 1;
-    while (prefix != nullptr && prefix[i] != '\0' && p[i] == prefix[i]) {
-      ++i;
-    }
-    if (prefix == nullptr || prefix[i] == '\0') {
-      return reinterpret_cast<const unsigned char*>(p);
-    }
-  }
-  return nullptr;
+// The next position from `from` that holds `wanted`; null when there is none.
+const unsigned char* next_first_char(const char* from, char wanted) {
+  return reinterpret_cast<const unsigned char*>(std::strchr(from, wanted));
 }
 
 }  // namespace
@@ -624,7 +613,7 @@ int scan_first_char(re_match_state* state, const char* prefix, std::size_t prefi
     const char* from = reinterpret_cast<const char*>(p + 1);
     p = prefix != nullptr
             ? reinterpret_cast<const unsigned char*>(find_literal(from, prefix, prefix_length))
-            : next_first_char(from, wanted, nullptr);
+            : next_first_char(from, wanted);
     if (p == nullptr) {
       return 0;
     }

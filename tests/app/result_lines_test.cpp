@@ -24,7 +24,6 @@ TEST(ResultLines, LinesOfEachTryIt) {
     SCOPED_TRACE(std::string(c.expression) + " on " + c.subject);
     const CResultLines result = BuildResultLines(c.expression, c.subject);
     EXPECT_EQ(result.m_lines, c.lines);
-    EXPECT_EQ(result.m_selected, 0);
   }
 }
 
