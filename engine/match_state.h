@@ -379,6 +379,10 @@ int re_try_at(re_match_state* state, const unsigned char* position);
 // search gives the same answers.
 const char* find_literal(const char* from, const char* literal, std::size_t length);
 const char* find_literal_plain(const char* from, const char* literal, std::size_t length);
+// The same for a folded literal: lowered holds its letters in lower case, and
+// each matches either case of itself.
+const char* find_literal_folded(const char* from, const char* lowered, std::size_t length);
+const char* find_literal_folded_plain(const char* from, const char* lowered, std::size_t length);
 
 // How common a byte is in ordinary text, roughly: 4 (rare) to 40 (the space).
 int byte_commonness(unsigned char c);

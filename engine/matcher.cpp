@@ -39,6 +39,21 @@ bool offset_within(const char* text, int32_t length, int32_t offset) {
   return offset == 0 || std::memchr(text, '\0', static_cast<std::size_t>(offset)) == nullptr;
 }
 
+// A folded must-text is searched for by its first bytes up to this many: it
+// only rules texts out, and a longer prefix rules out hardly any more.
+constexpr int32_t RE_FOLDED_MUST_MAX = 64;
+
+// Where the must-text stands first from `from` on, or null; a folded one in
+// any case of its letters.
+const char* find_must_text(const re_program* prog, const char* from) {
+  if (!re_must_text_folded(prog)) {
+    return find_literal(from, prog->must_text, static_cast<std::size_t>(prog->must_len));
+  }
+  char lowered[RE_FOLDED_MUST_MAX];
+  const int32_t length = re_must_text_bytes(prog, lowered, RE_FOLDED_MUST_MAX);
+  return find_literal_folded(from, lowered, static_cast<std::size_t>(length));
+}
+
 // What every search checks before it runs: true to go on, with *must_at
 // where the must-text stands; false with the result in *result.
 bool check_text(const re_program* prog, const char* text, int32_t length, int32_t offset,
@@ -50,8 +65,7 @@ bool check_text(const re_program* prog, const char* text, int32_t length, int32_
   }
   *must_at = nullptr;
   if (prog->must_text != nullptr) {
-    *must_at =
-        find_literal(text + offset, prog->must_text, static_cast<std::size_t>(prog->must_len));
+    *must_at = find_must_text(prog, text + offset);
     if (*must_at == nullptr) {
       if (stats != nullptr) {
         stats->why = RE_WHY_MUST_TEXT;
@@ -60,8 +74,8 @@ bool check_text(const re_program* prog, const char* text, int32_t length, int32_
       return false;
     }
     // Every match holds the must-text, so none ends before its first place.
-    const auto* end = reinterpret_cast<const unsigned char*>(*must_at + prog->must_len);
-    if (!fits_offset(reinterpret_cast<const unsigned char*>(text), end)) {
+    if (!fits_offset(reinterpret_cast<const unsigned char*>(text),
+                     reinterpret_cast<const unsigned char*>(*must_at))) {
       re_diagnose("text too long for 32-bit offsets");
       *result = RE_ETOOLONG;
       return false;

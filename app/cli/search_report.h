@@ -14,7 +14,8 @@
 // searches, or the code and detail of why there is none.
 class CCompiledExpression {
  public:
-  explicit CCompiledExpression(const std::string& expression);
+  // options: RE_OPT_* bits.
+  explicit CCompiledExpression(const std::string& expression, unsigned options = 0);
   ~CCompiledExpression();
   CCompiledExpression(const CCompiledExpression&) = delete;
   CCompiledExpression& operator=(const CCompiledExpression&) = delete;
@@ -27,6 +28,7 @@ class CCompiledExpression {
   int Find(const std::string& text, int32_t offset, int nspans, re_span* spans,
            re_search_stats* stats) const;
   const char* Strategy() const;  // the matcher's strategy, "" without a program
+  unsigned Options() const { return m_options; }
 
  private:
   int Prepare() const;
@@ -35,6 +37,7 @@ class CCompiledExpression {
   mutable re_matcher* m_matcher = nullptr;
   mutable re_scratch* m_scratch = nullptr;
   re_compile_detail m_detail{-1, nullptr};
+  unsigned m_options;
   int m_result;
 };
 
@@ -59,7 +62,8 @@ struct CMatches {
 };
 
 // The first match of text, or with every set all of them, left to right: the
-// next search starts where a match ended, one byte further after an empty one.
+// next search starts where a match ended, one byte further after an empty one
+// (one character with UTF-8, so that no match begins inside a character).
 // With totals, each search also records what it did into them.
 CMatches FindMatches(const CCompiledExpression& program, const std::string& text, bool every,
                      CSearchTotals* totals);
