@@ -131,6 +131,45 @@ TEST(PreparedMatcher, FindsWhatSearchFindsFromEveryOffset) {
   }
 }
 
+// Programs compiled with options bring nodes of their own (multi-line
+// anchors, folded letters, stray bytes) and a folded must-text.
+TEST(PreparedMatcher, FindsWhatSearchFindsWithOptions) {
+  const struct {
+    const char* expr;
+    unsigned options;
+  } programs[] = {
+      {"sherlock", RE_OPT_ICASE},      {"^the", RE_OPT_MULTILINE | RE_OPT_ICASE},
+      {"x$", RE_OPT_MULTILINE},         {"h[a-z]*s", RE_OPT_ICASE},
+      {".", RE_OPT_UTF8},               {"[^a]+", RE_OPT_UTF8},
+      {"^", RE_OPT_MULTILINE},
+  };
+  const std::string texts[] = {"", "The HATS\nthe x\nSherLOCK x", "\xC3\xA9t\xE9 a\x80" "b"};
+  Scratch scratch = NewScratch();
+  for (const auto& p : programs) {
+    re_program* raw = nullptr;
+    ASSERT_EQ(re_compile_with(&raw, p.expr, p.options, nullptr), RE_OK) << p.expr;
+    const Program prog(raw);
+    Matcher matcher = Prepare(raw);
+    const int groups = re_nsubexp(raw);
+    for (const std::string& text : texts) {
+      const auto length = static_cast<int32_t>(text.size());
+      for (int32_t offset = 0; offset <= length; ++offset) {
+        for (bool with_stats : {false, true}) {
+          SCOPED_TRACE(std::string(p.expr) + " (" + re_matcher_strategy(matcher.get()) + ") from " +
+                       std::to_string(offset) + (with_stats ? ", stats" : ""));
+          const Outcome want = Collect(groups + 1, with_stats, [&](int n, re_span* s, re_search_stats* st) {
+            return re_search(raw, text.c_str(), length, offset, n, s, st);
+          });
+          const Outcome got = Collect(groups + 1, with_stats, [&](int n, re_span* s, re_search_stats* st) {
+            return re_find(matcher.get(), scratch.get(), text.c_str(), length, offset, n, s, st);
+          });
+          ExpectSame(want, got, with_stats);
+        }
+      }
+    }
+  }
+}
+
 // Every strategy that can serve a program, forced on it, finds the same.
 TEST(PreparedMatcher, EveryStrategyThatServesAProgramFindsTheSame) {
   Scratch scratch = NewScratch();
