@@ -6,16 +6,12 @@
 
 #include "engine/start_plan.h"
 
-// Where SSE2 is at hand, first-byte sets of a few ranges are searched sixteen
-// bytes at a time, in aligned blocks: a block never crosses a page, so the rest
-// of the block that holds the terminating NUL can be read. Sanitizers would
-// take that read for an overrun, so their builds search a byte at a time.
-#if defined(__SSE2__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
-#if !defined(__has_feature)
+// Where vector_code.h allows SSE2, first-byte sets of a few ranges are
+// searched sixteen bytes at a time, in aligned blocks; elsewhere a byte at a
+// time.
+#include "engine/vector_code.h"
+#ifdef RE_VECTOR_SSE2
 #define RE_BLOCK_SCAN 1
-#elif !__has_feature(address_sanitizer)
-#define RE_BLOCK_SCAN 1
-#endif
 #endif
 #ifdef RE_BLOCK_SCAN
 #include <emmintrin.h>
