@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/cases.h"
 #include "tests/support/equivalence.h"
+#include "tests/support/generator.h"
 #include "tests/support/reference_search.h"
 
 namespace {
@@ -58,23 +60,54 @@ TEST(Reference, GivesTheDialectsAnswers) {
 
 // ---- every way of searching --------------------------------------------------------
 
+// Every row of the shared table, on its own texts and the common ones.
 TEST(EveryPath, ChosenCasesFromEveryOffset) {
-  struct Case {
-    const char* expr;
-    std::vector<std::string> texts;
-  };
-  const Case cases[] = {
-      {"the", {"the theme, then", "", "th"}},
-      {"Sherlock Holmes", {"Sherlock, Sherlock Holmes.", "Holmes Sherlock"}},
-      {"a*bcd", {"xxbcd", "aaab", "abcdbcd"}},
-      {"(a|b)*c", {"ababc", "abab", "c"}},
-      {"^From ", {"From here", "x From "}},
-      {"\\<the\\>", {"other the", "the theory the"}},
-      {"([A-Z][a-z]+) ([A-Z][a-z]+)", {"I saw Mr Holmes and Dr Watson, A B"}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(equivalence::CheckExpression(c.expr, c.texts), "");
+  for (const cases::Chosen& chosen : cases::ChosenCases()) {
+    std::vector<std::string> texts = chosen.texts;
+    texts.insert(texts.end(), cases::CommonTexts().begin(), cases::CommonTexts().end());
+    EXPECT_EQ(equivalence::CheckExpression(chosen.expr, texts), "") << chosen.what;
   }
+}
+
+// Expressions whose shape the scans settle, on short texts of their bytes:
+// every offset meets every shortcut's edge.
+TEST(EveryPath, ShortcutShapesOnGeneratedTexts) {
+  const char* exprs[] = {"ab",       "ba(a|b)*", "^ab",   "^a(b)",     "[ab]b(a)",
+                         "(a)(b)+a", "a\\wb",   "ab|ba", "[ab]a|bb$", "(ab|b)a|a",
+                         "b(a+)b",   "ab*a",     "a(b)*b"};
+  generator::Generator generate(41, generator::kShapes);
+  std::vector<std::string> texts;
+  for (int round = 0; round < 300; ++round) {
+    texts.push_back(generate.TextFrom("ab ", 11));
+  }
+  for (const char* expr : exprs) {
+    EXPECT_EQ(equivalence::CheckExpression(expr, texts), "");
+  }
+}
+
+// The shared generator's expressions, from every offset.
+TEST(EveryPath, GeneratedExpressionsFromEveryOffset) {
+  constexpr int kExpressions = 1500;
+  constexpr int kTexts = 4;
+  constexpr int kLongestText = 16;
+  generator::Generator generate(20261225, generator::kShapes);
+  int checked = 0;
+  for (int i = 0; i < kExpressions; ++i) {
+    const std::string expr = generate.Expression();
+    re_program* prog = nullptr;
+    if (re_compile(&prog, expr.c_str()) != RE_OK) {
+      continue;
+    }
+    std::vector<std::string> texts;
+    for (int t = 0; t < kTexts; ++t) {
+      texts.push_back(t % 2 == 0 ? generate.Text(kLongestText)
+                                 : generate.TextOf(expr, kLongestText));
+    }
+    re_release(prog);
+    ASSERT_EQ(equivalence::CheckExpression(expr, texts), "");
+    ++checked;
+  }
+  EXPECT_GT(checked, kExpressions / 2);
 }
 
 }  // namespace

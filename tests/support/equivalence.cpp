@@ -7,6 +7,7 @@
 #include "engine/match_state.h"
 #include "engine/program.h"
 #include "fuzz/printable.h"
+#include "fuzz/search_budget.h"
 #include "tests/support/reference_search.h"
 
 namespace equivalence {
@@ -61,11 +62,6 @@ std::unique_ptr<Searcher> Prepare(const re_program* prog) {
   return std::make_unique<Direct<kSearch>>(prog);
 }
 
-int PublicSearch(const re_program* prog, const char* text, int32_t length, int32_t offset,
-                 int nspans, re_span* spans) {
-  return re_search(prog, text, length, offset, nspans, spans, nullptr);
-}
-
 int WithStatistics(const re_program* prog, const char* text, int32_t length, int32_t offset,
                    int nspans, re_span* spans) {
   re_search_stats stats;
@@ -92,15 +88,30 @@ int Variant(const re_program* prog, const char* text, int32_t length, int32_t of
 
 }  // namespace
 
+int SearchPublic(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                 int nspans, re_span* spans) {
+  return re_search(prog, text, length, offset, nspans, spans, nullptr);
+}
+
+int SearchPlain(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                int nspans, re_span* spans) {
+  return Variant<false, false, false, false>(prog, text, length, offset, nspans, spans);
+}
+
+int SearchMemoAtOnce(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                     int nspans, re_span* spans) {
+  return Variant<true, true, true, false>(prog, text, length, offset, nspans, spans);
+}
+
 const std::vector<SearchPath>& SearchPaths() {
   static const std::vector<SearchPath> paths = {
-      {"re_search", Prepare<PublicSearch>, false},
+      {"re_search", Prepare<SearchPublic>, false},
       {"re_search with statistics", Prepare<WithStatistics>, false},
       {"regexec", Prepare<FromStart>, true},
       {"no memo", Prepare<Variant<false, false, true, false>>, false},
-      {"memo at once", Prepare<Variant<true, true, true, false>>, false},
+      {"memo at once", Prepare<SearchMemoAtOnce>, false},
       {"memo at once with statistics", Prepare<Variant<true, true, true, true>>, false},
-      {"no plan, no memo", Prepare<Variant<false, false, false, false>>, false},
+      {"no plan, no memo", Prepare<SearchPlain>, false},
       {"no plan, no memo, with statistics", Prepare<Variant<false, false, false, true>>, false},
   };
   return paths;
@@ -194,8 +205,9 @@ Outcome RunSearcher(Searcher& searcher, const char* text, int32_t length, int32_
 
 }  // namespace
 
-std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t offset) {
-  const Outcome want = Reference(prog_, text, offset);
+std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t offset,
+                             bool use_reference, bool span_arrays) {
+  const Outcome want = use_reference ? Reference(prog_, text, offset) : Outcome{};
   if (want.result == reference::kUnreadable) {
     return "the reference cannot read the program\n";
   }
@@ -207,12 +219,21 @@ std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t of
            std::to_string(offset) + (length < 0 ? ", length measured" : "") + ", nspans " +
            std::to_string(nspans) + (null_spans ? " (null)" : "") + ": ";
   };
-  // Every span, entry 0 only, none asked with no array, all asked with none.
-  const struct {
+  // Every span; from the text's start also entry 0 only, half of them, none
+  // (with an array and without), all asked with no array. How a search
+  // writes its array does not hang on the offset.
+  struct Array {
     int nspans;
     bool null_spans;
-  } arrays[] = {{groups, false}, {1, false}, {0, true}, {groups, true}};
-  for (const auto& array : arrays) {
+  };
+  std::vector<Array> arrays = {{groups, false}};
+  if (offset == 0 && span_arrays) {
+    arrays.insert(arrays.end(), {{1, false}, {0, false}, {0, true}, {groups, true}});
+    if (groups > 2) {
+      arrays.push_back({groups / 2 + 1, false});
+    }
+  }
+  for (const Array& array : arrays) {
     Outcome first;
     for (std::size_t i = 0; i < paths_.size(); ++i) {
       Prepared& p = *paths_[i];
@@ -224,6 +245,11 @@ std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t of
       std::string broken;
       if (i > 0) {
         broken = got == first ? "" : Show(got) + ", re_search " + Show(first);
+      } else if (!use_reference) {
+        first = got;
+        const re_span guard = got.spans.back();
+        broken = guard.start == kUntouched && guard.end == kUntouched ? ""
+                                                                      : "wrote an entry past nspans";
       } else if (array.null_spans) {
         first = got;
         broken = got.result == want.result ? ""
@@ -245,10 +271,13 @@ std::string Harness::Check(const std::string& text, Coverage coverage) {
   std::string faults;
   const auto size = static_cast<int32_t>(text.size());
   const int32_t last = coverage.every_offset ? size : 0;
+  const bool use_reference = coverage.reference && text.size() <= kReferenceTextLimit;
   for (int32_t offset = 0; offset <= last; ++offset) {
-    faults += CheckAt(text, size, offset);
-    if (coverage.both_lengths) {
-      faults += CheckAt(text, -1, offset);
+    if (coverage.length_given) {
+      faults += CheckAt(text, size, offset, use_reference, coverage.span_arrays);
+    }
+    if (coverage.length_measured) {
+      faults += CheckAt(text, -1, offset, use_reference, coverage.span_arrays);
     }
   }
   return faults;
@@ -265,7 +294,13 @@ std::string CheckExpression(const std::string& expr, const std::vector<std::stri
   Harness harness(prog.get());
   std::string faults;
   for (const std::string& text : texts) {
-    const std::string found = harness.Check(text, coverage);
+    // A text on which the plain rows and the reference would backtrack
+    // beyond the budget is searched from its start only, with every span.
+    const bool affordable =
+        fennick_budget::TextLengthCap(expr, kEveryOffsetBudget, text.size()) >= text.size();
+    Coverage costly = kFromStart;
+    costly.span_arrays = false;
+    const std::string found = harness.Check(text, affordable ? coverage : costly);
     if (!found.empty()) {
       faults += Printable(expr) + ":\n" + found;
     }

@@ -6,6 +6,7 @@
 #ifndef FENNICK_TESTS_SUPPORT_EQUIVALENCE_H
 #define FENNICK_TESTS_SUPPORT_EQUIVALENCE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +38,15 @@ using SearchFunction = int (*)(const re_program* prog, const char* text, int32_t
 Outcome Run(SearchFunction fn, const re_program* prog, const std::string& text, int32_t length,
             int32_t offset, int nspans);
 
+// Three rows' functions, for tests that call one way alone: re_search, the
+// plain algorithm (no plan, no memo), and the memo from the first step.
+int SearchPublic(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                 int nspans, re_span* spans);
+int SearchPlain(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                int nspans, re_span* spans);
+int SearchMemoAtOnce(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                     int nspans, re_span* spans);
+
 // A way of searching one program, set up once for it.
 class Searcher {
  public:
@@ -64,9 +74,24 @@ Outcome Reference(const re_program* prog, const std::string& text, int32_t offse
 // How much of a text a check covers. A test that searches long texts or
 // many of them may narrow it; the harness's own tests cover everything.
 struct Coverage {
-  bool every_offset = true;  // else the text's start only
-  bool both_lengths = true;  // the length measured (-1) as well as given
+  bool every_offset = true;     // else the text's start only
+  bool length_given = true;     // the text's length passed
+  bool length_measured = true;  // -1 passed: the search measures the text
+  // The reference backtracker's answer checked too. Without it the rows
+  // are held to one another only, the plain row ("no plan, no memo") among
+  // them: for damaged programs, which the reference does not read.
+  bool reference = true;
+  // From the text's start, fewer span entries than the groups and none as
+  // well as every one.
+  bool span_arrays = true;
 };
+
+// From the text's start, the length measured: what regexec sees.
+constexpr Coverage kFromStart{false, false, true, true, true};
+
+// Texts longer than this are not given to the reference, whose recursion
+// would outgrow a thread's stack; the rows are held to one another there.
+constexpr std::size_t kReferenceTextLimit = 2000;
 
 // One program under every row; Check returns every disagreement, one per
 // line, empty when there is none.
@@ -81,11 +106,18 @@ class Harness {
 
  private:
   struct Prepared;
-  std::string CheckAt(const std::string& text, int32_t length, int32_t offset);
+  std::string CheckAt(const std::string& text, int32_t length, int32_t offset, bool use_reference,
+                      bool span_arrays);
 
   const re_program* prog_;
   std::vector<std::unique_ptr<Prepared>> paths_;
 };
+
+// Backtracking steps (as fuzz/search_budget.h reckons them) that one search
+// of CheckExpression may take for its text to be searched from every offset;
+// a costlier text is searched from its start only, with every span, as
+// regexec would.
+constexpr double kEveryOffsetBudget = 1e6;
 
 // Compiles expr and checks every text: the faults, prefixed by what was
 // searched. A refused expression is a fault too.
