@@ -88,6 +88,9 @@ TEST(PrefixScan, BlocksAndPlainScanAgree) {
   for (const auto& sets : filters) {
     const re_prefix_filter filter = Filter(sets);
     ASSERT_TRUE(filter.listed);  // so that the block scan runs where it can
+    if (!prefix_scan_in_blocks(filter)) {
+      GTEST_SKIP() << "no block scan in this build: it would compare the plain scan with itself";
+    }
     for (int round = 0; round < 400; ++round) {
       std::string text(random() % 70, 'a');
       for (char& c : text) {
