@@ -1,10 +1,12 @@
-// The literal set alone over the haystack repeated to about 16 MB, through
-// each of its paths: every hit counted, each search going on past the last
-// hit's start. Sets from the comparison's workloads, expanded from their
-// programs, and one word ignoring case (64 literals).
+// The literal set alone over the haystack and the haystack repeated to about
+// 16 MB, through each of its paths: every hit counted, each search going on
+// past the last hit's start. Sets from the comparison's workloads, expanded
+// from their programs, and one word ignoring case (64 literals); memchr for
+// an absent byte as the ceiling of reading the text.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,8 @@ const std::pair<re_litset_path, const char*> kPaths[] = {
     {re_litset_path::avx2, "avx2"},
 };
 
-std::string g_text;
+std::string g_small;
+std::string g_large;
 std::vector<re_literal_set> g_sets;
 
 bool BuildSet(const char* expr, re_literal_set* set) {
@@ -55,13 +58,14 @@ bool BuildSet(const char* expr, re_literal_set* set) {
   return set->assign(pointers, expansion.lengths, expansion.count);
 }
 
-void RunSet(benchmark::State& state, const re_literal_set* set, re_litset_path path) {
+void RunSet(benchmark::State& state, const re_literal_set* set, re_litset_path path,
+            const std::string* text) {
   long hits = 0;
   for (auto _ : state) {
     hits = 0;
     re_litset_hit hit{};
     std::size_t from = 0;
-    while (set->find_with(path, g_text.data(), g_text.size(), from, &hit)) {
+    while (set->find_with(path, text->data(), text->size(), from, &hit)) {
       ++hits;
       from = hit.start + 1;
     }
@@ -69,7 +73,15 @@ void RunSet(benchmark::State& state, const re_literal_set* set, re_litset_path p
   }
   state.counters["hits"] = static_cast<double>(hits);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(g_text.size()));
+                          static_cast<int64_t>(text->size()));
+}
+
+void RunMemchr(benchmark::State& state, const std::string* text) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::memchr(text->data(), '\x01', text->size()));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text->size()));
 }
 
 }  // namespace
@@ -80,7 +92,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "literal_set_bench: no haystack (set %s)\n", bench::kHaystackEnv);
     return 1;
   }
-  g_text = bench::Repeat(haystack, bench::kLargeHaystackBytes);
+  g_small = haystack;
+  g_large = bench::Repeat(haystack, bench::kLargeHaystackBytes);
+  const std::pair<const std::string*, const char*> texts[] = {{&g_small, "594 KB"},
+                                                              {&g_large, "17 MB"}};
+  for (const auto& [text, size] : texts) {
+    benchmark::RegisterBenchmark((std::string("memchr/") + size).c_str(), RunMemchr, text)
+        ->Unit(benchmark::kMillisecond);
+  }
   g_sets.resize(sizeof kSets / sizeof kSets[0]);
   for (std::size_t i = 0; i < g_sets.size(); ++i) {
     if (!BuildSet(kSets[i].expr, &g_sets[i])) {
@@ -91,9 +110,11 @@ int main(int argc, char** argv) {
       if (!re_literal_set::path_available(path)) {
         continue;
       }
-      const std::string id = std::string(kSets[i].name) + "/" + name;
-      benchmark::RegisterBenchmark(id.c_str(), RunSet, &g_sets[i], path)
-          ->Unit(benchmark::kMillisecond);
+      for (const auto& [text, size] : texts) {
+        const std::string id = std::string(kSets[i].name) + "/" + name + "/" + size;
+        benchmark::RegisterBenchmark(id.c_str(), RunSet, &g_sets[i], path, text)
+            ->Unit(benchmark::kMillisecond);
+      }
     }
   }
   benchmark::Initialize(&argc, argv);

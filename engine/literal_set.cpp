@@ -276,6 +276,62 @@ struct re_litset_kernels {
     return -1;
   }
 
+  // The buckets at each of the 32 positions from at.
+  template <int Probe>
+  __attribute__((target("avx2"), always_inline)) static inline __m256i buckets32(
+      const __m256i* low, const __m256i* high, const char* at) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i buckets = _mm256_set1_epi8(-1);
+    for (int j = 0; j < Probe; ++j) {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + j));
+      const __m256i lows = _mm256_shuffle_epi8(low[j], _mm256_and_si256(bytes, nibble));
+      const __m256i highs =
+          _mm256_shuffle_epi8(high[j], _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
+      buckets = _mm256_and_si256(buckets, _mm256_and_si256(lows, highs));
+    }
+    return buckets;
+  }
+
+  // 0xFF at each position of the block that neither proposes a literal nor holds a NUL.
+  __attribute__((target("avx2"), always_inline)) static inline __m256i quiet32(__m256i buckets,
+                                                                               const char* at) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_andnot_si256(_mm256_cmpeq_epi8(first, zero), _mm256_cmpeq_epi8(buckets, zero));
+  }
+
+  // One block's candidates in order, up to its NUL if it has one: 1 found,
+  // 0 the text ended, -1 the search goes on.
+  __attribute__((target("avx2"))) static int settle32(const re_literal_set& set, __m256i buckets,
+                                                      const char* text, std::size_t length,
+                                                      std::size_t p, re_litset_hit* hit) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p));
+    auto candidates =
+        ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, zero)));
+    const auto nuls = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, zero)));
+    std::size_t end = length;
+    if (nuls != 0) {
+      const int at = __builtin_ctz(nuls);
+      candidates &= at == 0 ? 0u : ~uint32_t{0} >> (32 - at);
+      end = p + static_cast<std::size_t>(at);
+    }
+    if (candidates != 0) {
+      alignas(32) uint8_t lanes[32];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), buckets);
+      for (; candidates != 0; candidates &= candidates - 1) {
+        const int k = __builtin_ctz(candidates);
+        const int i = set.verify(lanes[k], text, end, p + static_cast<std::size_t>(k));
+        if (i >= 0) {
+          *hit = {p + static_cast<std::size_t>(k), i};
+          return 1;
+        }
+      }
+    }
+    return nuls != 0 ? 0 : -1;
+  }
+
+  // Two blocks a round, settled one by one only when either has a candidate or a NUL.
   template <int Probe>
   __attribute__((target("avx2"))) static int blocks32(const re_literal_set& set, const char* text,
                                                       std::size_t length, std::size_t from,
@@ -289,45 +345,28 @@ struct re_litset_kernels {
       high[j] = _mm256_broadcastsi128_si256(
           _mm_load_si128(reinterpret_cast<const __m128i*>(set.high_nibbles_[j])));
     }
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i zero = _mm256_setzero_si256();
     std::size_t p = from;
+    for (; p + 2 * kWidth + Probe - 2 <= length; p += 2 * kWidth) {
+      const __m256i here = buckets32<Probe>(low, high, text + p);
+      const __m256i next = buckets32<Probe>(low, high, text + p + kWidth);
+      const __m256i quiet =
+          _mm256_and_si256(quiet32(here, text + p), quiet32(next, text + p + kWidth));
+      if (_mm256_movemask_epi8(quiet) == -1) {
+        continue;
+      }
+      int settled = settle32(set, here, text, length, p, hit);
+      if (settled < 0) {
+        settled = settle32(set, next, text, length, p + kWidth, hit);
+      }
+      if (settled >= 0) {
+        return settled;
+      }
+    }
     for (; p + kWidth + Probe - 2 <= length; p += kWidth) {
-      __m256i buckets = _mm256_set1_epi8(-1);
-      __m256i first = zero;
-      for (int j = 0; j < Probe; ++j) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p + j));
-        if (j == 0) {
-          first = bytes;
-        }
-        const __m256i lows = _mm256_shuffle_epi8(low[j], _mm256_and_si256(bytes, nibble));
-        const __m256i highs =
-            _mm256_shuffle_epi8(high[j], _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
-        buckets = _mm256_and_si256(buckets, _mm256_and_si256(lows, highs));
-      }
-      auto candidates =
-          ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, zero)));
-      const auto nuls = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, zero)));
-      std::size_t end = length;
-      if (nuls != 0) {
-        const int at = __builtin_ctz(nuls);
-        candidates &= at == 0 ? 0u : ~uint32_t{0} >> (32 - at);
-        end = p + static_cast<std::size_t>(at);
-      }
-      if (candidates != 0) {
-        alignas(32) uint8_t lanes[kWidth];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), buckets);
-        for (; candidates != 0; candidates &= candidates - 1) {
-          const int k = __builtin_ctz(candidates);
-          const int i = set.verify(lanes[k], text, end, p + static_cast<std::size_t>(k));
-          if (i >= 0) {
-            *hit = {p + static_cast<std::size_t>(k), i};
-            return 1;
-          }
-        }
-      }
-      if (nuls != 0) {
-        return 0;
+      const int settled =
+          settle32(set, buckets32<Probe>(low, high, text + p), text, length, p, hit);
+      if (settled >= 0) {
+        return settled;
       }
     }
     *rest = p;
