@@ -276,44 +276,71 @@ struct re_litset_kernels {
     return -1;
   }
 
-  // The buckets at each of the 32 positions from at.
+  // The 32 bytes from p each read once: per probe byte j, the buckets that
+  // accept each byte as the literals' byte j. A literal's candidacy is told
+  // at its last probe byte, from the earlier probe bytes' results moved on
+  // by their distance (carried over from the block before).
+  template <int Shift>
+  __attribute__((target("avx2"), always_inline)) static inline __m256i carry32(__m256i before,
+                                                                               __m256i here) {
+    return _mm256_alignr_epi8(here, _mm256_permute2x128_si256(before, here, 0x21), 16 - Shift);
+  }
+
+  struct probes32 {
+    __m256i low[RE_LITSET_PROBE];
+    __m256i high[RE_LITSET_PROBE];
+  };
+
+  // The buckets of the literals whose last probe byte stands at each
+  // position of the block; results[j] keeps probe byte j's for the next block.
   template <int Probe>
   __attribute__((target("avx2"), always_inline)) static inline __m256i buckets32(
-      const __m256i* low, const __m256i* high, const char* at) {
+      const probes32& probes, __m256i bytes, __m256i* results) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
-    __m256i buckets = _mm256_set1_epi8(-1);
+    const __m256i low = _mm256_and_si256(bytes, nibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
+    __m256i fresh[Probe];
     for (int j = 0; j < Probe; ++j) {
-      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + j));
-      const __m256i lows = _mm256_shuffle_epi8(low[j], _mm256_and_si256(bytes, nibble));
-      const __m256i highs =
-          _mm256_shuffle_epi8(high[j], _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
-      buckets = _mm256_and_si256(buckets, _mm256_and_si256(lows, highs));
+      fresh[j] = _mm256_and_si256(_mm256_shuffle_epi8(probes.low[j], low),
+                                  _mm256_shuffle_epi8(probes.high[j], high));
+    }
+    __m256i buckets = fresh[Probe - 1];
+    if (Probe >= 2) {
+      buckets = _mm256_and_si256(buckets, carry32<1>(results[Probe - 2], fresh[Probe - 2]));
+    }
+    if (Probe >= 3) {
+      buckets = _mm256_and_si256(buckets, carry32<2>(results[Probe - 3], fresh[Probe - 3]));
+    }
+    for (int j = 0; j < Probe; ++j) {
+      results[j] = fresh[j];
     }
     return buckets;
   }
 
-  // 0xFF at each position of the block that neither proposes a literal nor holds a NUL.
+  // 0xFF at each position of the block that neither ends a candidate nor holds a NUL.
   __attribute__((target("avx2"), always_inline)) static inline __m256i quiet32(__m256i buckets,
-                                                                               const char* at) {
+                                                                               __m256i bytes) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    return _mm256_andnot_si256(_mm256_cmpeq_epi8(first, zero), _mm256_cmpeq_epi8(buckets, zero));
+    return _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, zero), _mm256_cmpeq_epi8(buckets, zero));
   }
 
   // One block's candidates in order, up to its NUL if it has one: 1 found,
-  // 0 the text ended, -1 the search goes on.
+  // 0 the text ended, -1 the search goes on. A candidate at bit k begins
+  // Probe - 1 bytes before it.
+  template <int Probe>
   __attribute__((target("avx2"))) static int settle32(const re_literal_set& set, __m256i buckets,
-                                                      const char* text, std::size_t length,
-                                                      std::size_t p, re_litset_hit* hit) {
+                                                      __m256i bytes, const char* text,
+                                                      std::size_t length, std::size_t p,
+                                                      re_litset_hit* hit) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p));
     auto candidates =
         ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, zero)));
-    const auto nuls = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, zero)));
+    const auto nuls = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, zero)));
     std::size_t end = length;
     if (nuls != 0) {
+      // The text ends at the NUL: a literal ending past it would cover it.
       const int at = __builtin_ctz(nuls);
-      candidates &= at == 0 ? 0u : ~uint32_t{0} >> (32 - at);
+      candidates &= ~uint32_t{0} >> (31 - at) >> 1;
       end = p + static_cast<std::size_t>(at);
     }
     if (candidates != 0) {
@@ -321,9 +348,10 @@ struct re_litset_kernels {
       _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), buckets);
       for (; candidates != 0; candidates &= candidates - 1) {
         const int k = __builtin_ctz(candidates);
-        const int i = set.verify(lanes[k], text, end, p + static_cast<std::size_t>(k));
+        const std::size_t start = p + static_cast<std::size_t>(k) - (Probe - 1);
+        const int i = set.verify(lanes[k], text, end, start);
         if (i >= 0) {
-          *hit = {p + static_cast<std::size_t>(k), i};
+          *hit = {start, i};
           return 1;
         }
       }
@@ -331,45 +359,53 @@ struct re_litset_kernels {
     return nuls != 0 ? 0 : -1;
   }
 
-  // Two blocks a round, settled one by one only when either has a candidate or a NUL.
+  // Two blocks a round, settled one by one only when either has a candidate
+  // or a NUL. The first block has no block before it: no candidate there
+  // begins before from.
   template <int Probe>
   __attribute__((target("avx2"))) static int blocks32(const re_literal_set& set, const char* text,
                                                       std::size_t length, std::size_t from,
                                                       std::size_t* rest, re_litset_hit* hit) {
     constexpr std::size_t kWidth = 32;
-    __m256i low[Probe];
-    __m256i high[Probe];
+    probes32 probes;
+    __m256i results[RE_LITSET_PROBE];
     for (int j = 0; j < Probe; ++j) {
-      low[j] = _mm256_broadcastsi128_si256(
+      probes.low[j] = _mm256_broadcastsi128_si256(
           _mm_load_si128(reinterpret_cast<const __m128i*>(set.low_nibbles_[j])));
-      high[j] = _mm256_broadcastsi128_si256(
+      probes.high[j] = _mm256_broadcastsi128_si256(
           _mm_load_si128(reinterpret_cast<const __m128i*>(set.high_nibbles_[j])));
+      results[j] = _mm256_setzero_si256();
     }
     std::size_t p = from;
-    for (; p + 2 * kWidth + Probe - 2 <= length; p += 2 * kWidth) {
-      const __m256i here = buckets32<Probe>(low, high, text + p);
-      const __m256i next = buckets32<Probe>(low, high, text + p + kWidth);
-      const __m256i quiet =
-          _mm256_and_si256(quiet32(here, text + p), quiet32(next, text + p + kWidth));
+    for (; p + 2 * kWidth - 1 <= length; p += 2 * kWidth) {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p));
+      const __m256i next_bytes =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p + kWidth));
+      const __m256i here = buckets32<Probe>(probes, bytes, results);
+      const __m256i next = buckets32<Probe>(probes, next_bytes, results);
+      const __m256i quiet = _mm256_and_si256(quiet32(here, bytes), quiet32(next, next_bytes));
       if (_mm256_movemask_epi8(quiet) == -1) {
         continue;
       }
-      int settled = settle32(set, here, text, length, p, hit);
+      int settled = settle32<Probe>(set, here, bytes, text, length, p, hit);
       if (settled < 0) {
-        settled = settle32(set, next, text, length, p + kWidth, hit);
+        settled = settle32<Probe>(set, next, next_bytes, text, length, p + kWidth, hit);
       }
       if (settled >= 0) {
         return settled;
       }
     }
-    for (; p + kWidth + Probe - 2 <= length; p += kWidth) {
-      const int settled =
-          settle32(set, buckets32<Probe>(low, high, text + p), text, length, p, hit);
+    for (; p + kWidth - 1 <= length; p += kWidth) {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p));
+      const int settled = settle32<Probe>(set, buckets32<Probe>(probes, bytes, results), bytes,
+                                          text, length, p, hit);
       if (settled >= 0) {
         return settled;
       }
     }
-    *rest = p;
+    // Literals beginning in the last Probe - 1 positions read end in the
+    // block not read: the plain search takes them over.
+    *rest = p - from >= Probe - 1 ? p - (Probe - 1) : from;
     return -1;
   }
 
