@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/haystack.h"
+#include "engine/class_run.h"
 #include "engine/engine.h"
 #include "engine/literal_set.h"
 
@@ -76,6 +77,24 @@ void RunSet(benchmark::State& state, const re_literal_set* set, re_litset_path p
                           static_cast<int64_t>(text->size()));
 }
 
+// Every match of a class-run program, each search from the last match's end.
+void RunClassRun(benchmark::State& state, const re_class_run* run, re_class_run_path path,
+                 const std::string* text) {
+  long matches = 0;
+  for (auto _ : state) {
+    matches = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    while (run->find_with(path, text->data(), text->size(), end, &start, &end)) {
+      ++matches;
+    }
+    benchmark::DoNotOptimize(matches);
+  }
+  state.counters["matches"] = static_cast<double>(matches);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text->size()));
+}
+
 void RunMemchr(benchmark::State& state, const std::string* text) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(std::memchr(text->data(), '\x01', text->size()));
@@ -117,8 +136,25 @@ int main(int argc, char** argv) {
       }
     }
   }
+  static re_class_run run;
+  re_program* prog = nullptr;
+  if (re_compile(&prog, "H[a-z]*s") != RE_OK || !run.assign(prog)) {
+    std::fprintf(stderr, "literal_set_bench: H[a-z]*s is no class run\n");
+    return 1;
+  }
+  for (const auto& [path, name] :
+       {std::pair{re_class_run_path::plain, "plain"}, std::pair{re_class_run_path::avx2, "avx2"}}) {
+    for (const auto& [text, size] : texts) {
+      if (re_class_run::path_available(path)) {
+        const std::string id = std::string("H[a-z]*s class run/") + name + "/" + size;
+        benchmark::RegisterBenchmark(id.c_str(), RunClassRun, &run, path, text)
+            ->Unit(benchmark::kMillisecond);
+      }
+    }
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  re_release(prog);
   return 0;
 }
