@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/class_scan.h"
 #include "engine/program.h"
 
 // Bytes of the head and of the tail that the shape keeps; longer literals
@@ -46,21 +47,13 @@ class re_class_run {
   static bool path_available(re_class_run_path path);
 
  private:
-  bool accepts(unsigned char c) const { return (members_[c >> 3] >> (c & 7)) & 1; }
-  std::size_t run_end_plain(const char* text, std::size_t length, std::size_t p) const;
-  std::size_t run_end_avx2(const char* text, std::size_t length, std::size_t p) const;
-
   int head_length_ = 0;
   int tail_length_ = 0;
   int minimum_ = 0;           // 0 for STAR, 1 for PLUS
   bool tail_in_run_ = false;  // the tail's first byte is one the run accepts
   char head_[RE_CLASS_RUN_MAX_LITERAL] = {};
   char tail_[RE_CLASS_RUN_MAX_LITERAL] = {};
-  uint8_t members_[32] = {};  // the bytes the run accepts, a bit each; NUL never
-  // The vector test of membership: per low nibble, the members among the
-  // bytes with high nibble 0-7 (low_rows_) and 8-15 (high_rows_), a bit each.
-  alignas(16) uint8_t low_rows_[16] = {};
-  alignas(16) uint8_t high_rows_[16] = {};
+  re_class_scan run_ = {};  // the bytes the run accepts; NUL never
 };
 
 #endif

@@ -122,10 +122,12 @@ bool re_one_pass::assign(const re_program* prog) {
       }
     }
   }
-  if (follow(0, &first_)) {
+  byte_set first;
+  if (follow(0, &first)) {
     *this = re_one_pass();
     return false;  // the program can match the empty text
   }
+  first_ = class_scan_of(first.bits);
   return true;
 }
 
@@ -184,15 +186,12 @@ bool re_one_pass::match_at(const char* text, std::size_t length, std::size_t s, 
 }
 
 int re_one_pass::find(const char* text, std::size_t length, std::size_t from, int nspans,
-                      re_span* spans, std::size_t budget, std::size_t* resume) const {
+                      re_span* spans, std::size_t budget, std::size_t* resume, bool vectors) const {
   std::size_t work = 0;
-  for (std::size_t p = from; p < length; ++p) {
-    const auto c = static_cast<unsigned char>(text[p]);
-    if (c == 0) {
+  for (std::size_t p = first_inside(first_, vectors, text, from, length); p < length;
+       p = first_inside(first_, vectors, text, p + 1, length)) {
+    if (text[p] == '\0') {
       return 0;
-    }
-    if (!has(first_, c)) {
-      continue;
     }
     if (work > budget) {
       *resume = p;

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/class_scan.h"
 #include "engine/engine.h"
 #include "engine/program.h"
 
@@ -41,11 +42,12 @@ class re_one_pass {
   // begin one: 1 with spans as match_at writes them, 0 none (spans
   // untouched), -1 when the bytes examined pass budget before an answer:
   // *resume is then the position from which the search was not done.
+  // vectors: the candidates are found 32 bytes at a time where the machine can.
   int find(const char* text, std::size_t length, std::size_t from, int nspans, re_span* spans,
-           std::size_t budget, std::size_t* resume) const;
+           std::size_t budget, std::size_t* resume, bool vectors = true) const;
 
   // Whether a match can begin with byte c.
-  bool may_begin(unsigned char c) const { return has(first_, c); }
+  bool may_begin(unsigned char c) const { return first_.has(c); }
 
   int group_count() const { return group_count_; }
 
@@ -70,7 +72,7 @@ class re_one_pass {
   step steps_[RE_ONE_PASS_MAX_STEPS] = {};
   byte_set sets_[RE_ONE_PASS_MAX_STEPS] = {};
   char bytes_[RE_ONE_PASS_MAX_BYTES] = {};
-  byte_set first_ = {};
+  re_class_scan first_ = {};
 };
 
 #endif

@@ -1,5 +1,6 @@
 // The one-pass shape: which programs it takes, and its matches with every
-// group against the matcher's, from every offset of generated texts.
+// group against the matcher's, from every offset of generated texts, the
+// candidates found plainly and 32 bytes at a time.
 #include "engine/one_pass.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ TEST(OnePass, MatchesAsTheMatcherDoes) {
     ASSERT_TRUE(shape.taken) << expr;
     const int nspans = shape.pass.group_count() + 2;  // entries past the groups too
     for (int round = 0; round < 300; ++round) {
-      std::string text(random() % 50, 'a');
+      std::string text(random() % 80, 'a');
       for (char& c : text) {
         c = "HolmesWatson abcdx12-3"[random() % 22];
       }
@@ -81,17 +82,20 @@ TEST(OnePass, MatchesAsTheMatcherDoes) {
         std::vector<re_span> want(nspans, re_span{-7, -7});
         const int matched =
             re_search(shape.prog, bytes.get(), size, from, nspans, want.data(), nullptr);
-        std::vector<re_span> got(nspans, re_span{-7, -7});
-        std::size_t resume = 0;
-        const int found = shape.pass.find(bytes.get(), text.size(), static_cast<std::size_t>(from),
-                                          nspans, got.data(), ~std::size_t{0}, &resume);
-        if (matched == 0) {
-          // Unmatched spans are the caller's to write (the must-text decides how).
-          ASSERT_EQ(found, 0) << expr << " in \"" << text << "\" from " << from;
-          continue;
+        for (const bool vectors : {false, true}) {
+          std::vector<re_span> got(nspans, re_span{-7, -7});
+          std::size_t resume = 0;
+          const int found =
+              shape.pass.find(bytes.get(), text.size(), static_cast<std::size_t>(from), nspans,
+                              got.data(), ~std::size_t{0}, &resume, vectors);
+          if (matched == 0) {
+            // Unmatched spans are the caller's to write (the must-text decides how).
+            ASSERT_EQ(found, 0) << expr << " in \"" << text << "\" from " << from;
+            continue;
+          }
+          ASSERT_EQ(Show(found, got), Show(matched, want))
+              << expr << " in \"" << text << "\" from " << from << (vectors ? " (vectors)" : "");
         }
-        ASSERT_EQ(Show(found, got), Show(matched, want))
-            << expr << " in \"" << text << "\" from " << from;
       }
     }
   }
@@ -106,6 +110,25 @@ TEST(OnePass, StopsAtItsBudget) {
   EXPECT_EQ(shape.pass.find(text.c_str(), text.size(), 0, 1, &span, 150, &resume), -1);
   EXPECT_GT(resume, 0u);
   EXPECT_LT(resume, 100u);
+}
+
+// The text ends at its first NUL even when the length says more, as it does
+// for the matcher; in a block and after one.
+TEST(OnePass, EndsAtANul) {
+  const Shape shape("(\\d+)-(\\d+)");
+  ASSERT_TRUE(shape.taken);
+  for (const std::size_t at : {std::size_t{2}, std::size_t{40}}) {
+    std::string text(at, '.');
+    text += std::string("\0 12-34", 7) + std::string(40, '.');
+    for (const bool vectors : {false, true}) {
+      std::size_t resume = 0;
+      re_span span{};
+      EXPECT_EQ(
+          shape.pass.find(text.data(), text.size(), 0, 1, &span, ~std::size_t{0}, &resume, vectors),
+          0)
+          << "NUL at " << at << (vectors ? " (vectors)" : "");
+    }
+  }
 }
 
 }  // namespace
