@@ -219,7 +219,8 @@ bool has_avx2() {
 // only while its last probe byte lies at or before text[length]; where the
 // text has a NUL, positions from it on are dropped and the search ends.
 struct re_litset_kernels {
-  // 1: found; 0: the text ended at a NUL; -1: the plain search goes on from *rest.
+  // 1: found; 0: the text ended at a NUL; -1: the plain search goes on from
+  // *rest. As the AVX2 search below, 16 positions a block, one block a round.
   template <int Probe>
   __attribute__((target("ssse3"))) static int blocks16(const re_literal_set& set, const char* text,
                                                        std::size_t length, std::size_t from,
@@ -227,33 +228,40 @@ struct re_litset_kernels {
     constexpr std::size_t kWidth = 16;
     __m128i low[Probe];
     __m128i high[Probe];
+    __m128i results[Probe];
     for (int j = 0; j < Probe; ++j) {
       low[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(set.low_nibbles_[j]));
       high[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(set.high_nibbles_[j]));
+      results[j] = _mm_setzero_si128();
     }
     const __m128i nibble = _mm_set1_epi8(0x0F);
     const __m128i zero = _mm_setzero_si128();
     std::size_t p = from;
-    for (; p + kWidth + Probe - 2 <= length; p += kWidth) {
-      __m128i buckets = _mm_set1_epi8(-1);
-      __m128i first = zero;
+    for (; p + kWidth - 1 <= length; p += kWidth) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
+      const __m128i lows = _mm_and_si128(bytes, nibble);
+      const __m128i highs = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
+      __m128i fresh[Probe];
       for (int j = 0; j < Probe; ++j) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p + j));
-        if (j == 0) {
-          first = bytes;
-        }
-        const __m128i lows = _mm_shuffle_epi8(low[j], _mm_and_si128(bytes, nibble));
-        const __m128i highs =
-            _mm_shuffle_epi8(high[j], _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble));
-        buckets = _mm_and_si128(buckets, _mm_and_si128(lows, highs));
+        fresh[j] = _mm_and_si128(_mm_shuffle_epi8(low[j], lows), _mm_shuffle_epi8(high[j], highs));
+      }
+      __m128i buckets = fresh[Probe - 1];
+      if (Probe >= 2) {
+        buckets = _mm_and_si128(buckets, _mm_alignr_epi8(fresh[Probe - 2], results[Probe - 2], 15));
+      }
+      if (Probe >= 3) {
+        buckets = _mm_and_si128(buckets, _mm_alignr_epi8(fresh[Probe - 3], results[Probe - 3], 14));
+      }
+      for (int j = 0; j < Probe; ++j) {
+        results[j] = fresh[j];
       }
       auto candidates =
           static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(buckets, zero))) & 0xFFFFu;
-      const auto nuls = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, zero)));
+      const auto nuls = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
       std::size_t end = length;
       if (nuls != 0) {
         const int at = __builtin_ctz(nuls);
-        candidates &= (1u << at) - 1;
+        candidates &= (1u << at) - 1;  // a literal ending at or past the NUL would cover it
         end = p + static_cast<std::size_t>(at);
       }
       if (candidates != 0) {
@@ -261,9 +269,10 @@ struct re_litset_kernels {
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes), buckets);
         for (; candidates != 0; candidates &= candidates - 1) {
           const int k = __builtin_ctz(candidates);
-          const int i = set.verify(lanes[k], text, end, p + static_cast<std::size_t>(k));
+          const std::size_t start = p + static_cast<std::size_t>(k) - (Probe - 1);
+          const int i = set.verify(lanes[k], text, end, start);
           if (i >= 0) {
-            *hit = {p + static_cast<std::size_t>(k), i};
+            *hit = {start, i};
             return 1;
           }
         }
@@ -272,7 +281,7 @@ struct re_litset_kernels {
         return 0;
       }
     }
-    *rest = p;
+    *rest = p - from >= Probe - 1 ? p - (Probe - 1) : from;
     return -1;
   }
 
