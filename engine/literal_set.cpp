@@ -78,6 +78,12 @@ void re_literal_set::build_tables() {
     ++first_count[static_cast<unsigned char>(bytes_[i][0]) + 1];
     ++rare_count[static_cast<unsigned char>(bytes_[i][best]) + 1];
   }
+  uint64_t rare[4] = {};
+  for (int i = 0; i < count_; ++i) {
+    const auto c = static_cast<unsigned char>(bytes_[i][rare_offset_[i]]);
+    rare[c >> 6] |= uint64_t{1} << (c & 63);
+  }
+  rare_bytes_ = class_scan_of(rare);
   for (int c = 0; c < 256; ++c) {
     first_count[c + 1] += first_count[c];
     rare_count[c + 1] += rare_count[c];
@@ -169,7 +175,8 @@ bool re_literal_set::find_rare(const char* text, std::size_t length, std::size_t
                                re_litset_hit* hit) const {
   bool found = false;
   re_litset_hit best{0, 0};
-  for (std::size_t q = from; q < length; ++q) {
+  for (std::size_t q = first_inside(rare_bytes_, true, text, from, length); q < length;
+       q = first_inside(rare_bytes_, true, text, q + 1, length)) {
     if (found && q > best.start + static_cast<std::size_t>(max_rare_offset_)) {
       break;
     }

@@ -11,10 +11,11 @@
 //   the literals in the order in which the ways are tried.
 // - Every path gives that same answer: the plain one (a table of first bytes),
 //   the vector ones (SSSE3 16 positions at a time, AVX2 32, where compiled and
-//   the processor has them: the first bytes of every literal compared through
+//   the processor has them: the leading bytes of every literal compared through
 //   nibble masks and byte shuffles, then the candidates verified), and, for
 //   sets larger than the masks tell apart, a search for each literal's rarest
-//   byte. The vector paths read no byte outside text[from, length].
+//   byte (found 32 at a time where the machine can). No path reads a byte
+//   outside text[from, length].
 // - A set never allocates and is never written by a search: any number of
 //   threads may search one set at once.
 #ifndef FENNICK_ENGINE_LITERAL_SET_H
@@ -23,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/class_scan.h"
 #include "engine/program.h"
 
 // Literals a set holds: a few dozen words, or the case variants of a short
@@ -109,11 +111,13 @@ class re_literal_set {
   uint8_t first_begin_[257] = {};
   uint8_t by_first_[RE_LITSET_MAX] = {};
 
-  // The rare-byte path: the literals by their rarest byte, with its offset.
+  // The rare-byte path: the literals by their rarest byte, with its offset;
+  // those bytes as a class, found 32 at a time where the machine can.
   uint8_t rare_begin_[257] = {};
   uint8_t by_rare_[RE_LITSET_MAX] = {};
   uint8_t rare_offset_[RE_LITSET_MAX] = {};
   int max_rare_offset_ = 0;
+  re_class_scan rare_bytes_ = {};
 };
 
 // The literals every match of a program begins with, in the order its ways
