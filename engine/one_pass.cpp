@@ -128,6 +128,13 @@ bool re_one_pass::assign(const re_program* prog) {
     return false;  // the program can match the empty text
   }
   first_ = class_scan_of(first.bits);
+  for (int i = 0; i < count_ && lead_ < 0; ++i) {
+    if (steps_[i].what == kBytes) {
+      lead_ = i;
+    } else if (steps_[i].what != kOpen) {
+      break;
+    }
+  }
   return true;
 }
 
@@ -185,14 +192,27 @@ bool re_one_pass::match_at(const char* text, std::size_t length, std::size_t s, 
   return true;
 }
 
+// Where the next candidate from p on stands, length when none: the
+// literal every match begins with where there is one, else a byte that may
+// begin a match. Either search stops at the text's NUL.
+std::size_t re_one_pass::next_candidate(const char* text, std::size_t length, std::size_t p,
+                                        bool vectors) const {
+  if (lead_ < 0) {
+    const std::size_t at = first_inside(first_, vectors, text, p, length);
+    return at < length && text[at] != '\0' ? at : length;
+  }
+  const step& lead = steps_[lead_];
+  const char* literal = bytes_ + lead.offset;
+  const char* at = vectors ? find_literal(text + p, literal, lead.length)
+                           : find_literal_plain(text + p, literal, lead.length);
+  return at != nullptr ? static_cast<std::size_t>(at - text) : length;
+}
+
 int re_one_pass::find(const char* text, std::size_t length, std::size_t from, int nspans,
                       re_span* spans, std::size_t budget, std::size_t* resume, bool vectors) const {
   std::size_t work = 0;
-  for (std::size_t p = first_inside(first_, vectors, text, from, length); p < length;
-       p = first_inside(first_, vectors, text, p + 1, length)) {
-    if (text[p] == '\0') {
-      return 0;
-    }
+  for (std::size_t p = next_candidate(text, length, from, vectors); p < length;
+       p = next_candidate(text, length, p + 1, vectors)) {
     if (work > budget) {
       *resume = p;
       return -1;

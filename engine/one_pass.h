@@ -6,8 +6,8 @@
 // failed, and they fail too, so one pass gives its answer. Internal to the
 // engine, its tests and benchmarks.
 //
-// The text is text[0, length), ending earlier at its first NUL; no byte past
-// text[length] is read.
+// The text is text[0, length), ending earlier at its first NUL, and
+// text[length] is a NUL, as for re_search.
 #ifndef FENNICK_ENGINE_ONE_PASS_H
 #define FENNICK_ENGINE_ONE_PASS_H
 
@@ -63,6 +63,8 @@ class re_one_pass {
   struct byte_set {
     uint64_t bits[4];
   };
+  std::size_t next_candidate(const char* text, std::size_t length, std::size_t p,
+                             bool vectors) const;
   static bool has(const byte_set& set, unsigned char c) {
     return (set.bits[c >> 6] >> (c & 63)) & 1;
   }
@@ -73,6 +75,7 @@ class re_one_pass {
   byte_set sets_[RE_ONE_PASS_MAX_STEPS] = {};
   char bytes_[RE_ONE_PASS_MAX_BYTES] = {};
   re_class_scan first_ = {};
+  int lead_ = -1;  // the step of the literal every match begins with, or -1
 };
 
 #endif
