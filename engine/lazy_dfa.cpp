@@ -736,6 +736,12 @@ constexpr std::size_t kMaxWords = std::size_t{1} << 30;
 constexpr int kResetsBeforeGiveUp = 3;
 constexpr int64_t kBytesPerState = 10;
 
+// re_dfa_find leaves this many searches to the backtracker after the DFA has
+// given up on so many in a row: a text that defeats the cache once mostly
+// goes on doing so, and each give-up costs several full caches of states.
+constexpr int32_t kGiveUpsBeforeResting = 4;
+constexpr int32_t kSearchesResting = 64;
+
 struct search_run {
   const re_dfa* dfa;
   re_dfa_cache* cache;
@@ -1180,5 +1186,77 @@ int re_dfa_search(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int3
   }
   match->start = start;
   match->end = end;
+  return 1;
+}
+
+namespace {
+
+// Every span unset, as the backtracker leaves them after no match.
+int no_match(int nspans, re_span* spans) {
+  for (int i = 0; spans != nullptr && i < nspans; ++i) {
+    spans[i] = re_span{-1, -1};
+  }
+  return 0;
+}
+
+// Whether offset lies within the text (as re_search checks it), with the
+// text's length measured when not given.
+bool text_and_offset(const char* text, int32_t* length, int32_t offset) {
+  if (*length < -1 || offset < 0) {
+    return false;
+  }
+  if (*length == -1) {
+    const std::size_t measured = std::strlen(text);
+    if (measured > static_cast<std::size_t>(INT32_MAX)) {
+      return false;
+    }
+    *length = static_cast<int32_t>(measured);
+  }
+  return offset <= *length && text[*length] == '\0';
+}
+
+}  // namespace
+
+int re_dfa_find(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache, const char* text,
+                int32_t length, int32_t offset, int nspans, re_span* spans) {
+  if (prog == nullptr || text == nullptr || prog->code[0] != RE_MAGIC ||
+      !text_and_offset(text, &length, offset)) {
+    return re_search(prog, text, length, offset, nspans, spans, nullptr);  // its refusal
+  }
+  if (prog->anchored && offset != 0) {
+    return 0;  // as the backtracker answers it, spans untouched
+  }
+  if (cache->resting > 0) {
+    --cache->resting;
+    return re_search(prog, text, length, offset, nspans, spans, nullptr);
+  }
+  if (prog->must_text != nullptr &&
+      find_literal(text + offset, prog->must_text, static_cast<std::size_t>(prog->must_len)) ==
+          nullptr) {
+    return 0;  // as the backtracker answers it, spans untouched
+  }
+  re_span match{-1, -1};
+  const int found = re_dfa_search(dfa, cache, text, length, offset, &match);
+  if (found == RE_DFA_GAVE_UP) {
+    if (++cache->give_ups >= kGiveUpsBeforeResting) {
+      cache->give_ups = 0;
+      cache->resting = kSearchesResting;
+    }
+    return re_search(prog, text, length, offset, nspans, spans, nullptr);
+  }
+  cache->give_ups = 0;
+  if (found != 1) {
+    return found == 0 ? no_match(nspans, spans) : found;
+  }
+  if (spans == nullptr || nspans < 1) {
+    return 1;
+  }
+  if (nspans > 1 && prog->group_count > 1) {
+    // The first attempt, at the match's start, is the match: no earlier
+    // start has one, and an attempt sees only the text and the byte before.
+    return re_search(prog, text, length, match.start, nspans, spans, nullptr);
+  }
+  no_match(nspans, spans);
+  spans[0] = match;
   return 1;
 }

@@ -58,6 +58,8 @@ struct re_dfa_cache {
   int64_t resets;           // times the cache was emptied, over its life
   int64_t states_built;     // states made since the last reset
   uint32_t generation;      // marks of the closure's visited sets
+  int32_t give_ups;         // re_dfa_find: searches given up in a row
+  int32_t resting;          // re_dfa_find: searches left to the backtracker alone
 };
 
 void re_dfa_cache_init(re_dfa_cache* cache, std::size_t bound);
@@ -90,5 +92,13 @@ int re_dfa_find_start(const re_dfa* dfa, re_dfa_cache* cache, const char* text, 
 // RE_ENOMEM.
 int re_dfa_search(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int32_t length,
                   int32_t offset, re_span* match);
+
+// A search as re_search answers it (without the record): the DFA finds the
+// match's span; the backtracker then fills the groups, from the match's start,
+// only when more than the whole match is asked for; it answers alone when the
+// DFA gives up, and for a while after the DFA has given up on several
+// searches in a row. RE_ENOMEM when the cache gets no storage.
+int re_dfa_find(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache, const char* text,
+                int32_t length, int32_t offset, int nspans, re_span* spans);
 
 #endif

@@ -371,6 +371,116 @@ TEST(LazyDfaCache, OneCacheServesSeveralAutomataInTurn) {
   re_dfa_cache_release(&cache);
 }
 
+// ---- the whole search: span by the DFA, groups by the backtracker ---------------------
+
+// Every span re_search gives (one more entry than the program has, to see it
+// left unset), from every offset, against re_dfa_find with both caches.
+void CheckFindEveryOffset(const std::string& expression, const std::string& text) {
+  Compiled compiled(expression);
+  ASSERT_TRUE(compiled.ok()) << expression;
+  const int nspans = re_nsubexp(compiled.prog()) + 1;
+  for (int32_t offset = 0; offset <= static_cast<int32_t>(text.size()); ++offset) {
+    for (re_dfa_cache* cache : {compiled.small(), compiled.large()}) {
+      for (const int asked : {1, nspans}) {
+        std::vector<re_span> expected(static_cast<std::size_t>(nspans), re_span{7, 7});
+        std::vector<re_span> got(expected);
+        const int want = re_search(compiled.prog(), text.c_str(),
+                                   static_cast<int32_t>(text.size()), offset, asked,
+                                   expected.data(), nullptr);
+        const int result = re_dfa_find(compiled.prog(), compiled.dfa(), cache, text.c_str(),
+                                       static_cast<int32_t>(text.size()), offset, asked,
+                                       got.data());
+        EXPECT_EQ(result, want) << "'" << expression << "' on '" << text << "' from " << offset;
+        for (int i = 0; i < nspans; ++i) {
+          EXPECT_TRUE(got[i].start == expected[i].start && got[i].end == expected[i].end)
+              << "'" << expression << "' on '" << text << "' from " << offset << ": span " << i
+              << " (" << got[i].start << "," << got[i].end << ") against (" << expected[i].start
+              << "," << expected[i].end << "), " << asked << " asked";
+        }
+      }
+    }
+  }
+}
+
+TEST(LazyDfaFind, GroupsAreTheBacktrackersInsideTheSpan) {
+  const Case cases[] = {
+      {"(a|ab)(c|bcd)(d*)", "xabcdabcd"},
+      {"(\\w+)\\s(\\w+)", "  hello world again"},
+      {"((a)|b)+", "cabab"},
+      {"(a+)*b", "aaab"},
+      {"(x)?y|z", "zxyy"},
+      {"(\\w+\\s?)*$", "some words here"},
+      {"(\\w+\\s?)*$", "some words here!"},
+      {"(^a|b)(\\>)?", "ab ba"},
+      {"abc", "zabcz"},
+      {"(a)|(b)|(c)", "cba"},
+  };
+  for (const Case& c : cases) {
+    CheckFindEveryOffset(c.expression, c.text);
+  }
+}
+
+TEST(LazyDfaFind, GeneratedExpressionsWithTheirGroups) {
+  std::mt19937 random(1225);
+  for (int round = 0; round < 1500; ++round) {
+    const std::string expression = GenerateExpression(&random, 3);
+    re_program* prog = nullptr;
+    if (re_compile(&prog, expression.c_str()) != RE_OK) {
+      continue;
+    }
+    re_release(prog);
+    CheckFindEveryOffset(expression, GenerateText(&random));
+  }
+}
+
+TEST(LazyDfaFind, RefusalsAndTheMustText) {
+  Compiled compiled("a(b|c)d");
+  ASSERT_TRUE(compiled.ok());
+  re_span spans[2] = {{5, 5}, {5, 5}};
+  EXPECT_EQ(re_dfa_find(compiled.prog(), compiled.dfa(), compiled.large(), "abd", 3, 4, 2, spans),
+            RE_EINVAL);
+  EXPECT_EQ(re_dfa_find(compiled.prog(), compiled.dfa(), compiled.large(), "abd", -2, 0, 2, spans),
+            RE_EINVAL);
+  EXPECT_EQ(re_dfa_find(compiled.prog(), compiled.dfa(), compiled.large(), "xacd", -1, 0, 2, spans),
+            1);
+  EXPECT_EQ(spans[0].start, 1);
+  EXPECT_EQ(spans[1].start, 2);
+  EXPECT_EQ(re_dfa_find(compiled.prog(), compiled.dfa(), compiled.large(), "xacd", -1, 0, 0,
+                        nullptr),
+            1);
+  EXPECT_EQ(re_dfa_find(compiled.prog(), compiled.dfa(), compiled.large(), "abx", -1, 0, 2, spans),
+            0);
+}
+
+// The smallest cache gives up on every search of this text; the searches go
+// to the backtracker (at once, once it has given up several times in a row)
+// and answer as it does.
+TEST(LazyDfaFind, GivingUpLeavesTheSearchToTheBacktracker) {
+  Compiled compiled("(a|b)*a(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(c)");
+  ASSERT_TRUE(compiled.ok());
+  std::mt19937 random(11);
+  std::string text;
+  for (int i = 0; i < 20000; ++i) {
+    text += "ab"[random() % 2];
+  }
+  text += "abbbbbbbbbbc";
+  re_span expected[3];
+  ASSERT_EQ(re_search(compiled.prog(), text.c_str(), static_cast<int32_t>(text.size()), 0, 3,
+                      expected, nullptr),
+            1);
+  for (int search = 0; search < 8; ++search) {
+    re_span got[3] = {};
+    EXPECT_EQ(re_dfa_find(compiled.prog(), compiled.dfa(), compiled.small(), text.c_str(),
+                          static_cast<int32_t>(text.size()), 0, 3, got),
+              1);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(got[i].start, expected[i].start) << "search " << search << ", span " << i;
+      EXPECT_EQ(got[i].end, expected[i].end) << "search " << search << ", span " << i;
+    }
+  }
+  EXPECT_GT(compiled.small()->resting, 0);
+}
+
 // ---- programs it refuses ------------------------------------------------------------
 
 TEST(LazyDfaRefuses, DamagedPrograms) {
@@ -420,6 +530,35 @@ TEST(LazyDfaMemory, EveryAllocationFailureIsReportedAndLeaksNothing) {
     ASSERT_LT(n, 100);
   }
   EXPECT_EQ(test_allocator::GuardViolations(), 0);
+  re_release(prog);
+}
+
+TEST(LazyDfaMemory, TheWholeSearchReportsEveryAllocationFailure) {
+  re_program* prog = nullptr;
+  ASSERT_EQ(re_compile(&prog, "(\\w+\\s?)*x|([ab]+)c"), RE_OK);
+  const std::string text = "some words here abababc";
+  for (int n = 1;; ++n) {
+    test_allocator::Reset();
+    const int live = test_allocator::LiveBlocks();
+    re_dfa* dfa = nullptr;
+    ASSERT_EQ(re_dfa_build(&dfa, prog), RE_OK);
+    test_allocator::FailRequest(n);
+    re_dfa_cache cache;
+    re_dfa_cache_init(&cache, RE_DFA_CACHE_MIN_BYTES);
+    re_span spans[3] = {};
+    const int result =
+        re_dfa_find(prog, dfa, &cache, text.c_str(), static_cast<int32_t>(text.size()), 0, 3, spans);
+    re_dfa_cache_release(&cache);
+    re_dfa_release(dfa);
+    test_allocator::FailRequest(0);
+    EXPECT_EQ(test_allocator::LiveBlocks(), live) << "failing request " << n;
+    if (result == 1) {
+      EXPECT_EQ(spans[2].start, 16);
+      break;
+    }
+    EXPECT_EQ(result, RE_ENOMEM) << "failing request " << n;
+    ASSERT_LT(n, 100);
+  }
   re_release(prog);
 }
 
