@@ -1230,7 +1230,9 @@ int re_dfa_find(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache, 
     --cache->resting;
     return re_search(prog, text, length, offset, nspans, spans, nullptr);
   }
-  if (prog->must_text != nullptr &&
+  // The must-text rules a text out faster than the forward automaton reads
+  // it; the reverse one from the end needs no help.
+  if (prog->must_text != nullptr && !dfa->ends_at_text_end &&
       find_literal(text + offset, prog->must_text, static_cast<std::size_t>(prog->must_len)) ==
           nullptr) {
     return 0;  // as the backtracker answers it, spans untouched
