@@ -74,6 +74,7 @@ struct re_dfa {
   uint32_t reverse_look;  // and a reverse one (of the byte ahead)
   bool anchored;
   bool ends_at_text_end;
+  int first_byte;  // the byte every match begins with, or -1: the forward search skips to it
   int32_t max_insts;
   int32_t max_edges;
 };
@@ -668,6 +669,7 @@ int re_dfa_build(re_dfa** out, const re_program* prog) {
   const int32_t reverse_edges = edge_count(dfa->reverse);
   dfa->max_edges = forward_edges > reverse_edges ? forward_edges : reverse_edges;
   dfa->anchored = prog->anchored != 0;
+  dfa->first_byte = prog->first_char != '\0' ? static_cast<unsigned char>(prog->first_char) : -1;
   dfa->forward_look = (b.has_text_start ? kLookEdge : 0) |
                       (b.has_line_assertion ? kLookEdge | kLookNewline : 0) |
                       (b.has_word_assertion ? kLookWord : 0);
@@ -710,15 +712,19 @@ bool re_dfa_ends_at_text_end(const re_dfa* dfa) { return dfa->ends_at_text_end; 
 // column per byte class, then the text's start), then its kind (direction,
 // look flags, whether a match was seen on the way in), its thread count, the
 // next state in its hash chain, its hash, and its threads in order. A
-// transition is the target's offset with two tags in its low bits (records
-// start on a multiple of four words): a match ended just before the byte,
-// and the target has no thread left. kUnknown: not built yet.
+// transition is the target's offset with three tags in its low bits
+// (records start on a multiple of eight words): a match ended just before
+// the byte, the target has no thread left, and the target is the forward
+// search's unanchored start (nothing under way; only where the program has a
+// first byte to skip to). kUnknown: not built yet.
 
 namespace {
 
 constexpr uint32_t kTagMatch = 1;
 constexpr uint32_t kTagDead = 2;
-constexpr uint32_t kTags = kTagMatch | kTagDead;
+constexpr uint32_t kTagStart = 4;
+constexpr uint32_t kTags = kTagMatch | kTagDead | kTagStart;
+constexpr std::size_t kRecordAlign = 8;  // words: room for the three tags
 constexpr uint32_t kUnknown = 0xFFFFFFFFu;
 constexpr uint32_t kFailed = 0xFFFFFFFEu;  // the cache gave up or ran out of memory
 constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -771,13 +777,31 @@ void clear_states(re_dfa_cache* cache) {
   }
 }
 
-// Makes the cache the dfa's, with work buffers to match. False: no memory.
+// Closure work: a stack (every edge and every thread), visited and taken
+// marks, the new threads, and a copy of a state's threads.
+std::size_t work_words_for(const re_dfa* dfa) {
+  const std::size_t insts = static_cast<std::size_t>(dfa->max_insts);
+  return static_cast<std::size_t>(dfa->max_edges) + insts + 1 + 4 * insts;
+}
+
+// Hash heads for states of this many bytes: one per 256 bytes, a power of
+// two from 64 to 2^16.
+std::size_t head_count_for(std::size_t state_bytes) {
+  std::size_t heads = 64;
+  while (heads < (std::size_t{1} << 16) && heads * 256 < state_bytes) {
+    heads *= 2;
+  }
+  return heads;
+}
+
+// Makes the cache the dfa's, with work buffers to match. False: no memory
+// (or a placed cache handed another automaton than its own).
 bool adopt(re_dfa_cache* cache, const re_dfa* dfa) {
+  if (cache->placed) {
+    return cache->owner == dfa->id;
+  }
   if (cache->heads == nullptr) {
-    std::size_t heads = 64;
-    while (heads < (std::size_t{1} << 16) && heads * 256 < cache->bound) {
-      heads *= 2;
-    }
+    const std::size_t heads = head_count_for(cache->bound);
     cache->heads = static_cast<uint32_t*>(re_mem_alloc(heads * sizeof(uint32_t)));
     if (cache->heads == nullptr) {
       return false;
@@ -788,10 +812,7 @@ bool adopt(re_dfa_cache* cache, const re_dfa* dfa) {
   if (cache->owner == dfa->id) {
     return true;
   }
-  // Stack (every edge and every thread), visited and taken marks, the new
-  // threads, and a copy of a state's threads.
-  const std::size_t insts = static_cast<std::size_t>(dfa->max_insts);
-  const std::size_t needed = static_cast<std::size_t>(dfa->max_edges) + insts + 1 + 4 * insts;
+  const std::size_t needed = work_words_for(dfa);
   if (cache->work_words < needed) {
     re_mem_free(cache->work);
     cache->work = static_cast<int32_t*>(re_mem_alloc(needed * sizeof(int32_t)));
@@ -867,7 +888,10 @@ uint32_t state_for(search_run* run, uint32_t kind, bool matched, const int32_t* 
   const uint32_t full_kind = kind | (matched ? 0x100u : 0u);
   const uint32_t hash = hash_state(full_kind, threads, count);
   const std::size_t stride = static_cast<std::size_t>(run->dfa->stride);
-  const uint32_t tags = (matched ? kTagMatch : 0) | (count == 0 ? kTagDead : 0);
+  const bool at_start = run->dfa->first_byte >= 0 && !run->reverse && !matched && count == 1 &&
+                        threads[0] == run->dfa->forward.scan_start;
+  const uint32_t tags = (matched ? kTagMatch : 0) | (count == 0 ? kTagDead : 0) |
+                        (at_start ? kTagStart : 0);
   for (uint32_t s = cache->heads[hash & (cache->head_count - 1)]; s != kNone;) {
     const uint32_t* header = cache->words + s + stride;
     if (header[3] == hash && header[0] == full_kind && header[1] == static_cast<uint32_t>(count) &&
@@ -876,7 +900,8 @@ uint32_t state_for(search_run* run, uint32_t kind, bool matched, const int32_t* 
     }
     s = header[2];
   }
-  const std::size_t words = (stride + kRecordHeader + static_cast<std::size_t>(count) + 3) & ~std::size_t{3};
+  const std::size_t words = (stride + kRecordHeader + static_cast<std::size_t>(count) +
+                             kRecordAlign - 1) & ~(kRecordAlign - 1);
   const uint32_t s = make_room(run, words, at);
   if (s == kFailed) {
     return kFailed;
@@ -1018,6 +1043,12 @@ uint32_t build_transition(search_run* run, uint32_t s, int32_t column, const uns
   return target;
 }
 
+// The first place from p on that holds the program's first byte, or null.
+const unsigned char* skip_to_first_byte(const re_dfa* dfa, const unsigned char* p) {
+  return reinterpret_cast<const unsigned char*>(
+      std::strchr(reinterpret_cast<const char*>(p), dfa->first_byte));
+}
+
 uint32_t start_state(search_run* run, bool anchored, uint32_t look, const unsigned char* at) {
   re_dfa_cache* cache = run->cache;
   uint32_t& slot = cache->starts[run->reverse ? 1 : 0][(anchored ? 8 : 0) + look];
@@ -1056,7 +1087,38 @@ void re_dfa_cache_init(re_dfa_cache* cache, std::size_t bound) {
   clear_states(cache);
 }
 
+std::size_t re_dfa_cache_block_bytes(const re_dfa* dfa, std::size_t state_bytes) {
+  if (state_bytes < RE_DFA_CACHE_MIN_BYTES) {
+    state_bytes = RE_DFA_CACHE_MIN_BYTES;
+  }
+  return (work_words_for(dfa) + head_count_for(state_bytes)) * sizeof(uint32_t) + state_bytes;
+}
+
+void re_dfa_cache_place(re_dfa_cache* cache, const re_dfa* dfa, void* storage, std::size_t bytes) {
+  std::memset(cache, 0, sizeof *cache);
+  auto* words = static_cast<uint32_t*>(storage);
+  const std::size_t all = bytes / sizeof(uint32_t);
+  const std::size_t work = work_words_for(dfa);
+  const std::size_t heads = head_count_for((all - work) * sizeof(uint32_t));
+  cache->placed = true;
+  cache->work = reinterpret_cast<int32_t*>(words);
+  cache->work_words = work;
+  cache->heads = words + work;
+  cache->head_count = heads;
+  cache->words = words + work + heads;
+  std::size_t capacity = all - work - heads;
+  capacity = capacity < kMaxWords ? capacity : kMaxWords;
+  cache->capacity = capacity & ~(kRecordAlign - 1);
+  cache->bound = cache->capacity * sizeof(uint32_t);
+  std::memset(cache->work, 0, work * sizeof(int32_t));
+  clear_states(cache);
+  cache->owner = dfa->id;
+}
+
 void re_dfa_cache_release(re_dfa_cache* cache) {
+  if (cache->placed) {
+    return;  // the storage is the caller's
+  }
   re_mem_free(cache->words);
   re_mem_free(cache->heads);
   re_mem_free(cache->work);
@@ -1071,7 +1133,14 @@ int re_dfa_find_end(const re_dfa* dfa, re_dfa_cache* cache, const char* text, in
   if (!begin(&run, dfa, cache, false, p)) {
     return run.code;
   }
-  const uint32_t look = (offset == 0 ? kLookEdge : look_behind(base[offset - 1])) & dfa->forward_look;
+  const bool skips = dfa->first_byte >= 0 && !anchored && !dfa->anchored;
+  if (skips) {
+    p = skip_to_first_byte(dfa, p);
+    if (p == nullptr) {
+      return 0;
+    }
+  }
+  const uint32_t look = (p == base ? kLookEdge : look_behind(p[-1])) & dfa->forward_look;
   uint32_t s = start_state(&run, anchored || dfa->anchored, look, p);
   if (s == kFailed) {
     return run.code;
@@ -1094,6 +1163,21 @@ int re_dfa_find_end(const re_dfa* dfa, re_dfa_cache* cache, const char* text, in
       }
       if ((t & kTagDead) != 0) {
         break;
+      }
+      if ((t & kTagStart) != 0) {
+        // Nothing under way and no match seen: no match starts before the
+        // next first byte.
+        p = skip_to_first_byte(dfa, p + 1);
+        if (p == nullptr) {
+          return 0;
+        }
+        t = start_state(&run, false, look_behind(p[-1]) & dfa->forward_look, p);
+        if (t == kFailed) {
+          return run.code;
+        }
+        words = cache->words;
+        s = t;
+        continue;
       }
     }
     s = t & ~kTags;

@@ -58,12 +58,22 @@ struct re_dfa_cache {
   int64_t resets;           // times the cache was emptied, over its life
   int64_t states_built;     // states made since the last reset
   uint32_t generation;      // marks of the closure's visited sets
+  bool placed;              // in storage the caller holds (re_dfa_cache_place)
   int32_t give_ups;         // re_dfa_find: searches given up in a row
   int32_t resting;          // re_dfa_find: searches left to the backtracker alone
 };
 
 void re_dfa_cache_init(re_dfa_cache* cache, std::size_t bound);
-void re_dfa_cache_release(re_dfa_cache* cache);
+void re_dfa_cache_release(re_dfa_cache* cache);  // a placed cache: nothing to do
+
+// A cache in one block of storage that the caller holds, for one automaton:
+// its work buffers, hash heads and states all lie in it and it allocates
+// nothing. re_dfa_cache_block_bytes gives the size for states of state_bytes
+// (at least RE_DFA_CACHE_MIN_BYTES); a block of at least that many bytes of
+// this dfa's, aligned for uint32_t, is placed with re_dfa_cache_place, which
+// starts it empty.
+std::size_t re_dfa_cache_block_bytes(const re_dfa* dfa, std::size_t state_bytes);
+void re_dfa_cache_place(re_dfa_cache* cache, const re_dfa* dfa, void* storage, std::size_t bytes);
 
 // Builds prog's automata. RE_OK and *out; RE_ENOMEM; RE_EINVAL when the DFA
 // does not take the program (a node it cannot vouch for, as a damaged program

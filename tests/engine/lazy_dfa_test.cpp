@@ -481,6 +481,38 @@ TEST(LazyDfaFind, GivingUpLeavesTheSearchToTheBacktracker) {
   EXPECT_GT(compiled.small()->resting, 0);
 }
 
+// A cache placed in one block of the caller's: the same answers, from the
+// smallest block to a roomy one, and no allocation during the searches.
+TEST(LazyDfaCache, APlacedCacheAllocatesNothing) {
+  const Case cases[] = {
+      {"(a|b)*a(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)c", "abbabbbabaababababbbabababbaababbbabac"},
+      {"(\\w+\\s?)*$", "some words here"},
+      {"x(a|b)*y|\\<b", "ab xaby b xy"},
+  };
+  for (const Case& c : cases) {
+    Compiled compiled(c.expression);
+    ASSERT_TRUE(compiled.ok());
+    for (const std::size_t state_bytes : {RE_DFA_CACHE_MIN_BYTES, std::size_t{256} << 10}) {
+      const std::size_t bytes = re_dfa_cache_block_bytes(compiled.dfa(), state_bytes);
+      std::vector<uint32_t> block(bytes / sizeof(uint32_t) + 1);
+      re_dfa_cache cache;
+      re_dfa_cache_place(&cache, compiled.dfa(), block.data(), bytes);
+      const std::string text = c.text;
+      test_allocator::Reset();
+      for (int32_t offset = 0; offset <= static_cast<int32_t>(text.size()); ++offset) {
+        const Answer got = Automaton(compiled.dfa(), &cache, text, offset);
+        if (got.result == RE_DFA_GAVE_UP) {
+          continue;
+        }
+        EXPECT_EQ(Show(got), Show(Backtracker(compiled.prog(), text, offset)))
+            << c.expression << " from " << offset << ", " << state_bytes << " bytes of states";
+      }
+      EXPECT_EQ(test_allocator::Allocations(), 0) << c.expression;
+      re_dfa_cache_release(&cache);
+    }
+  }
+}
+
 // ---- programs it refuses ------------------------------------------------------------
 
 TEST(LazyDfaRefuses, DamagedPrograms) {
