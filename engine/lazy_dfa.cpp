@@ -75,6 +75,8 @@ struct re_dfa {
   bool anchored;
   bool ends_at_text_end;
   int first_byte;  // the byte every match begins with, or -1: the forward search skips to it
+  int32_t repeated_groups;
+  int32_t repetitions;
   int32_t max_insts;
   int32_t max_edges;
 };
@@ -132,6 +134,8 @@ struct nfa_builder {
   bool has_text_start;
   int32_t match_inst;
   int match_count;
+  int32_t repeated_groups;  // LOOP_BACK nodes
+  int32_t repetitions;      // STAR and PLUS nodes
 };
 
 int32_t new_inst(nfa_builder* b, nfa_inst inst) {
@@ -401,6 +405,7 @@ void fill_node(nfa_builder* b, int32_t at) {
       return;
     case STAR:
     case PLUS:
+      ++b->repetitions;
       fill_repeat(b, inst, node, opcode == PLUS);
       return;
     case ALT:
@@ -411,8 +416,11 @@ void fill_node(nfa_builder* b, int32_t at) {
         fill_alternatives(b, inst, node);
       }
       return;
-    case EMPTY:
     case LOOP_BACK:
+      ++b->repeated_groups;
+      fill_choice(b, inst, &next, 1);
+      return;
+    case EMPTY:
       fill_choice(b, inst, &next, 1);
       return;
     default:
@@ -669,6 +677,8 @@ int re_dfa_build(re_dfa** out, const re_program* prog) {
   const int32_t reverse_edges = edge_count(dfa->reverse);
   dfa->max_edges = forward_edges > reverse_edges ? forward_edges : reverse_edges;
   dfa->anchored = prog->anchored != 0;
+  dfa->repeated_groups = b.repeated_groups;
+  dfa->repetitions = b.repetitions;
   dfa->first_byte = prog->first_char != '\0' ? static_cast<unsigned char>(prog->first_char) : -1;
   dfa->forward_look = (b.has_text_start ? kLookEdge : 0) |
                       (b.has_line_assertion ? kLookEdge | kLookNewline : 0) |
@@ -705,6 +715,8 @@ void re_dfa_release(re_dfa* dfa) {
 }
 
 bool re_dfa_ends_at_text_end(const re_dfa* dfa) { return dfa->ends_at_text_end; }
+int32_t re_dfa_repeated_groups(const re_dfa* dfa) { return dfa->repeated_groups; }
+int32_t re_dfa_repetitions(const re_dfa* dfa) { return dfa->repetitions; }
 
 // ---- the cache -------------------------------------------------------------------
 //

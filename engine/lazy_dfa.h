@@ -85,6 +85,12 @@ void re_dfa_release(re_dfa* dfa);  // null: no-op
 // re_dfa_find_start from that end then finds the match alone.
 bool re_dfa_ends_at_text_end(const re_dfa* dfa);
 
+// The program's repeated groups (its loops back) and its repetitions of one
+// character (STAR, PLUS): what tells whether backtracking it can grow with
+// the text.
+int32_t re_dfa_repeated_groups(const re_dfa* dfa);
+int32_t re_dfa_repetitions(const re_dfa* dfa);
+
 // The end of the leftmost-first match starting at offset or later (anchored:
 // at offset only), into *end. text is NUL-terminated; the search reads no
 // further than its first NUL from offset. 1, 0, RE_DFA_GAVE_UP, RE_ENOMEM.
