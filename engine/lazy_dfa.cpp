@@ -1162,7 +1162,20 @@ int re_dfa_find_end(const re_dfa* dfa, re_dfa_cache* cache, const char* text, in
   const unsigned char* last = nullptr;
   for (;;) {
     uint32_t t = words[s + classes[*p]];
-    if ((t & kTags) != 0) {
+    // The hot loop: untagged transitions, two bytes a round.
+    while ((t & kTags) == 0) {
+      const uint32_t u = words[t + classes[p[1]]];
+      if ((u & kTags) != 0) {
+        s = t;
+        ++p;
+        t = u;
+        break;
+      }
+      s = u;
+      p += 2;
+      t = words[s + classes[*p]];
+    }
+    {
       if (t == kUnknown) {
         t = build_transition(&run, s, classes[*p], p);
         if (t == kFailed) {
