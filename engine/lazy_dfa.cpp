@@ -1340,10 +1340,14 @@ int re_dfa_find(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache, 
     return re_search(prog, text, length, offset, nspans, spans, nullptr);
   }
   // The must-text rules a text out faster than the forward automaton reads
-  // it; the reverse one from the end needs no help.
-  if (prog->must_text != nullptr && !dfa->ends_at_text_end &&
-      find_literal(text + offset, prog->must_text, static_cast<std::size_t>(prog->must_len)) ==
-          nullptr) {
+  // it; the reverse one from the end needs it only to tell, after no match,
+  // whether the spans stay untouched.
+  const auto must_text_missing = [&] {
+    return prog->must_text != nullptr &&
+           find_literal(text + offset, prog->must_text, static_cast<std::size_t>(prog->must_len)) ==
+               nullptr;
+  };
+  if (!dfa->ends_at_text_end && must_text_missing()) {
     return 0;  // as the backtracker answers it, spans untouched
   }
   re_span match{-1, -1};
@@ -1356,6 +1360,9 @@ int re_dfa_find(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache, 
     return re_search(prog, text, length, offset, nspans, spans, nullptr);
   }
   cache->give_ups = 0;
+  if (found == 0 && dfa->ends_at_text_end && must_text_missing()) {
+    return 0;
+  }
   if (found != 1) {
     return found == 0 ? no_match(nspans, spans) : found;
   }

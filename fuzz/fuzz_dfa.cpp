@@ -1,7 +1,8 @@
 // Fuzz target: the lazy DFA against the backtracker. Bytes split into an
 // expression and a text; from several offsets the DFA's match (its end
 // forward, its start backward) must be the backtracker's, with the smallest
-// cache and the default one. Giving up is allowed of the smallest only.
+// cache and the default one (giving up is allowed of the smallest only), and
+// the whole search (re_dfa_find) must give every group as the backtracker.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +46,35 @@ void Compare(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache, boo
   }
 }
 
+// Every span of re_dfa_find against re_search's.
+void CompareGroups(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache,
+                   const std::string& expression, const fennick_fuzz::ExactText& text,
+                   int32_t length, int32_t offset) {
+  constexpr int kSpans = 12;
+  re_span expected[kSpans];
+  re_span got[kSpans];
+  for (int i = 0; i < kSpans; ++i) {
+    expected[i] = got[i] = re_span{-7, -7};
+  }
+  const int nspans = re_nsubexp(prog) < kSpans ? re_nsubexp(prog) : kSpans;
+  const int backtracker = re_search(prog, text.get(), length, offset, nspans, expected, nullptr);
+  if (backtracker < 0) {
+    return;
+  }
+  const int found = re_dfa_find(prog, dfa, cache, text.get(), length, offset, nspans, got);
+  std::string want = std::to_string(backtracker);
+  std::string have = std::to_string(found);
+  for (int i = 0; i < kSpans; ++i) {
+    want += " " + Show(1, expected[i]);
+    have += " " + Show(1, got[i]);
+  }
+  if (want != have) {
+    fennick_fuzz::Fault("re_dfa_find gave " + have + " from " + std::to_string(offset) +
+                            ", the backtracker " + want,
+                        expression, std::string(text.get(), static_cast<std::size_t>(length)));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -79,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int32_t offset = i == kOffsets - 1 ? length : length * i / kOffsets;
     Compare(prog, dfa, &large, false, expression, exact, length, offset);
     Compare(prog, dfa, &small, true, expression, exact, length, offset);
+    CompareGroups(prog, dfa, &small, expression, exact, length, offset);
   }
   re_dfa_cache_release(&small);
   re_dfa_cache_release(&large);

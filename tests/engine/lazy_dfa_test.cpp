@@ -603,4 +603,11 @@ TEST(LazyDfaFormerBugs, Rows) {
   });
 }
 
+TEST(LazyDfaFormerBugs, WholeSearchRows) {
+  // From an offset past the must-text, a program anchored at the end wrote
+  // unset spans where the backtracker leaves them untouched.
+  CheckFindEveryOffset("a+bc$", "aabcx aabc");
+  CheckFindEveryOffset("(a+)bc$", "aabc!");
+}
+
 }  // namespace
