@@ -169,6 +169,7 @@ std::vector<std::string> StatsLines(const CSearchTotals& totals) {
                          : "stats: memo none",
       "stats: deepest backtrack " + std::to_string(totals.m_deepest_backtrack),
       time,
+      std::string("stats: strategy ") + totals.m_strategy,
   };
   if (totals.m_memo_used) {
     lines.push_back("fennick-cli: warning: this expression backtracks heavily on this text");
@@ -247,6 +248,7 @@ CReport BuildReport(const CliOptions& options, const std::string& expression,
   }
   report.m_status = kExitNoMatch;
   CSearchTotals totals;
+  totals.m_strategy = program.Strategy();
   const bool keep_stats = options.m_why || options.m_stats;
   int64_t match_count = 0;
   for (const Sample& sample : SamplesOf(text, options.m_lines)) {

@@ -1,4 +1,5 @@
-// FindMatches and its helpers: the find-all loop over re_search.
+// FindMatches and its helpers: the find-all loop over re_find, on a matcher
+// prepared once for the run.
 #include "app/cli/search_report.h"
 
 #include <chrono>
@@ -8,7 +9,35 @@ CCompiledExpression::CCompiledExpression(const std::string& expression, unsigned
       m_result(options == 0 ? re_compile_detailed(&m_program, expression.c_str(), &m_detail)
                             : re_compile_with(&m_program, expression.c_str(), options, &m_detail)) {}
 
-CCompiledExpression::~CCompiledExpression() { re_release(m_program); }
+CCompiledExpression::~CCompiledExpression() {
+  re_scratch_release(m_scratch);
+  re_matcher_release(m_matcher);
+  re_release(m_program);
+}
+
+int CCompiledExpression::Prepare() const {
+  if (m_matcher == nullptr) {
+    const int prepared = re_prepare(&m_matcher, m_program);
+    if (prepared != RE_OK) {
+      return prepared;
+    }
+  }
+  return m_scratch == nullptr ? re_scratch_new(&m_scratch) : RE_OK;
+}
+
+int CCompiledExpression::Find(const std::string& text, int32_t offset, int nspans, re_span* spans,
+                              re_search_stats* stats) const {
+  const int prepared = Prepare();
+  if (prepared != RE_OK) {
+    return prepared;
+  }
+  return re_find(m_matcher, m_scratch, text.c_str(), static_cast<int32_t>(text.size()), offset,
+                 nspans, spans, stats);
+}
+
+const char* CCompiledExpression::Strategy() const {
+  return m_program != nullptr && Prepare() == RE_OK ? re_matcher_strategy(m_matcher) : "";
+}
 
 int CCompiledExpression::SpanCount() const { return m_program ? re_nsubexp(m_program) : 0; }
 
@@ -52,8 +81,8 @@ CMatches FindMatches(const CCompiledExpression& program, const std::string& text
   for (int32_t offset = 0; offset <= length;) {
     spans.assign(spans.size(), re_span{-1, -1});
     const auto started = std::chrono::steady_clock::now();
-    const int result = re_search(program.Get(), text.c_str(), length, offset, count, spans.data(),
-                                 totals != nullptr ? &found.m_last : nullptr);
+    const int result =
+        program.Find(text, offset, count, spans.data(), totals != nullptr ? &found.m_last : nullptr);
     if (totals != nullptr) {
       totals->m_seconds +=
           std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

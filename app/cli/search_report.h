@@ -10,7 +10,8 @@
 
 #include "engine/engine.h"
 
-// Owns one compiled program, or the code and detail of why there is none.
+// Owns one compiled program with its prepared matcher and a scratch for its
+// searches, or the code and detail of why there is none.
 class CCompiledExpression {
  public:
   // options: RE_OPT_* bits.
@@ -23,10 +24,18 @@ class CCompiledExpression {
   const re_program* Get() const { return m_program; }
   const re_compile_detail& Detail() const { return m_detail; }
   int SpanCount() const;
+  // re_find on the program; the matcher and scratch are made on first use.
+  int Find(const std::string& text, int32_t offset, int nspans, re_span* spans,
+           re_search_stats* stats) const;
+  const char* Strategy() const;  // the matcher's strategy, "" without a program
   unsigned Options() const { return m_options; }
 
  private:
+  int Prepare() const;
+
   re_program* m_program = nullptr;
+  mutable re_matcher* m_matcher = nullptr;
+  mutable re_scratch* m_scratch = nullptr;
   re_compile_detail m_detail{-1, nullptr};
   unsigned m_options;
   int m_result;
@@ -41,6 +50,7 @@ struct CSearchTotals {
   std::size_t m_memo_bytes = 0;
   int64_t m_deepest_backtrack = 0;
   double m_seconds = 0;
+  const char* m_strategy = "";  // the strategy the searches used
 
   void Add(const re_search_stats& stats);
 };
