@@ -2,6 +2,8 @@
 // after it every argument is an operand, so operands may begin with '-'.
 #include "app/cli/options.h"
 
+#include <algorithm>
+
 namespace {
 
 // EXPRESSION and an optional TEXT.
@@ -67,7 +69,59 @@ bool* SwitchFlag(const std::string& option, CliOptions& options) {
     return &options.m_stats;
   if (option == "--show")
     return &options.m_show;
+  if (option == "--matching")
+    return &options.m_matching;
+  if (option == "--line-number")
+    return &options.m_line_numbers;
+  if (option == "--invert-match")
+    return &options.m_invert;
+  if (option == "--only-matching")
+    return &options.m_only_matching;
+  if (option == "--quiet")
+    return &options.m_quiet;
   return nullptr;
+}
+
+// grep's one-letter switches, which may be bundled ("-nH"); false for a
+// letter we do not know.
+bool ApplyLetter(char letter, CliOptions& options) {
+  switch (letter) {
+    case 'n':
+      options.m_line_numbers = true;
+      return true;
+    case 'c':
+      options.m_count_lines = true;
+      return true;
+    case 'v':
+      options.m_invert = true;
+      return true;
+    case 'o':
+      options.m_only_matching = true;
+      return true;
+    case 'q':
+      options.m_quiet = true;
+      return true;
+    case 'H':
+      options.m_file_names = CliFileNames::kAlways;
+      return true;
+    case 'h':
+      options.m_file_names = CliFileNames::kNever;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ApplyLetters(const std::string& argument, CliOptions& options) {
+  if (argument.size() < 2 || argument[1] == '-') {
+    return false;
+  }
+  for (std::size_t i = 1; i < argument.size(); ++i) {
+    if (!ApplyLetter(argument[i], options)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Applies one option; false for one we do not know.
@@ -81,6 +135,10 @@ bool ApplyOption(const std::string& option, CliOptions& options) {
   } else if (option.rfind("--expression-file=", 0) == 0) {
     options.m_expression_from_file = true;
     options.m_expression_file = option.substr(18);
+  } else if (option.rfind("--text-file=", 0) == 0) {
+    options.m_text_files.push_back(option.substr(12));
+  } else if (option == "--with-filename" || option == "--no-filename") {
+    options.m_file_names = option[2] == 'w' ? CliFileNames::kAlways : CliFileNames::kNever;
   } else if (option == "--dump") {
     RaiseMode(options, CliMode::kDump);
   } else if (option == "--help") {
@@ -118,6 +176,18 @@ std::string ConflictOf(const CliOptions& options) {
       return pair.message;
     }
   }
+  const struct {
+    bool set;
+    const char* name;
+  } report_options[] = {{options.m_all, "--all"},   {options.m_count, "--count"},
+                        {options.m_lines, "--lines"}, {options.m_spans, "--spans"},
+                        {options.m_why, "--why"},   {options.m_json, "--json"},
+                        {options.m_show, "--show"}};
+  for (const auto& option : report_options) {
+    if (options.m_matching && option.set) {
+      return std::string(option.name) + " does not go with --matching (-n, -c, -v, -o, -q)";
+    }
+  }
   return "";
 }
 
@@ -126,7 +196,12 @@ CliParse CheckOperands(CliOptions options, std::vector<std::string> operands) {
     operands.insert(operands.begin(), "");  // the file stands in for EXPRESSION
   }
   if (operands.empty()) {
-    return Failure("no EXPRESSION given");
+    return Failure(options.m_file_names == CliFileNames::kNever
+                       ? "no EXPRESSION given (-h is --no-filename, as in grep; the help is --help)"
+                       : "no EXPRESSION given");
+  }
+  if (!options.m_text_files.empty() && operands.size() > 1) {
+    return Failure("a TEXT and --text-file do not go together");
   }
   if (operands.size() > kMaxOperands) {
     return Failure("too many arguments: '" + operands[kMaxOperands] + "' follows the TEXT");
@@ -139,8 +214,15 @@ CliParse CheckOperands(CliOptions options, std::vector<std::string> operands) {
     return Failure(conflict);
   }
   options.m_expression = operands[0];
-  options.m_text_from_stdin = operands.size() < 2 || operands[1] == "-";
-  if (!options.m_text_from_stdin) {
+  options.m_text_from_stdin =
+      options.m_text_files.empty() && (operands.size() < 2 || operands[1] == "-");
+  if (options.m_expression_from_file && options.m_expression_file == "-" &&
+      (options.m_text_from_stdin ||
+       std::find(options.m_text_files.begin(), options.m_text_files.end(), "-") !=
+           options.m_text_files.end())) {
+    return Failure("-f - reads the expression from standard input: give the TEXT or --text-file");
+  }
+  if (operands.size() > 1 && !options.m_text_from_stdin) {
     options.m_text = operands[1];
   }
   CliParse parse;
@@ -156,6 +238,12 @@ bool WantsSearchReport(const CliOptions& options) {
          options.m_stats || options.m_show;
 }
 
+bool Streams(const CliOptions& options) {
+  return options.m_matching || options.m_lines ||
+         ((options.m_all || options.m_count) && !options.m_why && !options.m_stats &&
+          !options.m_show);
+}
+
 CliParse ParseArguments(const std::vector<std::string>& arguments) {
   CliOptions options;
   if (arguments.empty()) {
@@ -167,8 +255,10 @@ CliParse ParseArguments(const std::vector<std::string>& arguments) {
   }
   std::vector<std::string> operands;
   bool options_ended = false;
+  bool only_colour = true;  // --color alone is the workbench in that colour
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
+    only_colour = only_colour && argument.rfind("--color", 0) == 0;
     if (options_ended || !IsOption(argument)) {
       operands.push_back(argument);
     } else if (argument == "--") {
@@ -179,13 +269,24 @@ CliParse ParseArguments(const std::vector<std::string>& arguments) {
       }
       options.m_expression_from_file = true;
       options.m_expression_file = arguments[++i];
-    } else if (!ApplyOption(argument, options)) {
+    } else if (argument == "--text-file") {
+      if (i + 1 == arguments.size()) {
+        return Failure(argument + " needs a FILE");
+      }
+      options.m_text_files.push_back(arguments[++i]);
+    } else if (!ApplyOption(argument, options) && !ApplyLetters(argument, options)) {
       return Failure(argument.rfind("--color=", 0) == 0
                          ? "--color takes auto, always or never, not '" + argument.substr(8) + "'"
                          : "unknown option '" + argument + "'");
     }
   }
-  if (options.m_mode == CliMode::kHelp || options.m_mode == CliMode::kVersion) {
+  options.m_matching = options.m_matching || options.m_line_numbers || options.m_count_lines ||
+                       options.m_invert || options.m_only_matching || options.m_quiet;
+  if (only_colour && options.m_mode == CliMode::kTryIt) {
+    options.m_mode = CliMode::kInteractive;
+  }
+  if (options.m_mode == CliMode::kHelp || options.m_mode == CliMode::kVersion ||
+      options.m_mode == CliMode::kInteractive) {
     CliParse parse;
     parse.m_ok = true;
     parse.m_options = options;

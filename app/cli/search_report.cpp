@@ -20,16 +20,28 @@ void CSearchTotals::Add(const re_search_stats& stats) {
       stats.deepest_backtrack > m_deepest_backtrack ? stats.deepest_backtrack : m_deepest_backtrack;
 }
 
+void CSearchTotals::Merge(const CSearchTotals& other) {
+  m_searches += other.m_searches;
+  m_attempts += other.m_attempts;
+  m_steps += other.m_steps;
+  m_memo_used = m_memo_used || other.m_memo_used;
+  m_memo_bytes = other.m_memo_bytes > m_memo_bytes ? other.m_memo_bytes : m_memo_bytes;
+  m_deepest_backtrack = other.m_deepest_backtrack > m_deepest_backtrack ? other.m_deepest_backtrack
+                                                                        : m_deepest_backtrack;
+  m_seconds += other.m_seconds;
+}
+
 CMatches FindMatches(const CCompiledExpression& program, const std::string& text, bool every,
-                     CSearchTotals* totals) {
+                     CSearchTotals* totals, bool keep) {
   CMatches found;
   const auto length = static_cast<int32_t>(text.size());
   const int count = program.SpanCount();
   std::vector<re_span> spans(static_cast<std::size_t>(count));
-  for (int32_t offset = 0; offset <= length;) {
+  // 64 bits: one past an empty match at the end of the longest text overflows 32.
+  for (int64_t offset = 0; offset <= length;) {
     spans.assign(spans.size(), re_span{-1, -1});
     const auto started = std::chrono::steady_clock::now();
-    const int result = re_search(program.Get(), text.c_str(), length, offset, count, spans.data(),
+    const int result = re_search(program.Get(), text.c_str(), length, static_cast<int32_t>(offset), count, spans.data(),
                                  totals != nullptr ? &found.m_last : nullptr);
     if (totals != nullptr) {
       totals->m_seconds +=
@@ -37,15 +49,18 @@ CMatches FindMatches(const CCompiledExpression& program, const std::string& text
       totals->Add(found.m_last);
     }
     if (result <= 0) {
-      found.m_result = result < 0 ? result : found.m_matches.empty() ? 0 : 1;
+      found.m_result = result < 0 ? result : found.m_count == 0 ? 0 : 1;
       return found;
     }
-    found.m_matches.push_back(spans);
+    ++found.m_count;
+    if (keep) {
+      found.m_matches.push_back(spans);
+    }
     found.m_result = 1;
     if (!every) {
       break;
     }
-    offset = spans[0].end > spans[0].start ? spans[0].end : spans[0].end + 1;
+    offset = spans[0].end > spans[0].start ? spans[0].end : int64_t{spans[0].end} + 1;
   }
   return found;
 }
