@@ -222,6 +222,7 @@ int SearchTexts(const CliOptions& options, const std::string& expression,
   const bool keep_stats = options.m_why || options.m_stats;
   const bool colour = UseColour(options.m_color, streams.m_out);
   std::atomic<std::size_t> next{0};
+  std::atomic<bool> out_of_memory{false};
   const auto work = [&] {
     for (std::size_t slot = next++; slot < texts.size(); slot = next++) {
       try {
@@ -239,6 +240,7 @@ int SearchTexts(const CliOptions& options, const std::string& expression,
       } catch (const std::bad_alloc&) {
         output.Err(slot, std::string(kProgramName) + ": out of memory");
         statuses[slot] = kExitTrouble;
+        out_of_memory = true;
       }
       output.Finish(slot);
     }
@@ -260,7 +262,7 @@ int SearchTexts(const CliOptions& options, const std::string& expression,
     Complain(streams.m_err, std::string("cannot write standard output: ") + std::strerror(error));
     return kExitTrouble;
   }
-  if (options.m_stats) {
+  if (options.m_stats && !out_of_memory) {
     CSearchTotals all;
     for (const CSearchTotals& one : totals) all.Merge(one);
     // Statistics that cannot be written must not pass for a quiet success.

@@ -239,7 +239,9 @@ CStreamResult ForEachLine(CTextSource& source, const LineVisitor& visit) {
       if (!go_on) {
         return result;
       }
-      start = feed + 1 - data;
+      // The line is done with: a mapped file's pages behind it can go.
+      source.Drop(feed + 1 - data);
+      start = 0;
       continue;
     }
     if (source.Ended()) {
@@ -265,13 +267,21 @@ CStreamResult ForEachMatchedLine(const CCompiledExpression& program, CTextSource
   // Hands over (or counts) the unmatched lines in [line, to).
   const auto pass_lines = [&](int64_t to) {
     const char* data = source.Data() - source.Base();
+    if (line >= to) {
+      return true;
+    }
+    if (!unmatched) {
+      number += numbered ? std::count(data + line, data + to, '\n') : 0;
+      line = to;
+      return true;
+    }
     while (line < to) {
       const void* feed = std::memchr(data + line, '\n', static_cast<std::size_t>(to - line));
       const int64_t line_end = feed ? static_cast<const char*>(feed) - data : to;
       if (unmatched && !visit(data + line, line_end - line, numbered ? number : 0, false)) {
         return false;
       }
-      number += numbered || unmatched ? 1 : 0;
+      ++number;
       line = line_end + 1;
     }
     return true;
