@@ -286,18 +286,22 @@ CStreamResult ForEachMatchedLine(const CCompiledExpression& program, CTextSource
     }
     return true;
   };
+  int64_t complete = -1;  // the complete lines end here; -1: to be found again
   for (;;) {
     const int64_t base = source.Base();
     const int64_t end = base + source.Size();
     const char* data = source.Data();
-    // The complete lines of the window end at its last line feed.
-    const void* last_feed =
-        line < end ? memrchr(data + (line - base), '\n', static_cast<std::size_t>(end - line))
-                   : nullptr;
-    const int64_t complete =
-        source.Ended() ? end : last_feed ? static_cast<const char*>(last_feed) - data + base + 1
-                                         : line;
+    if (complete < 0) {
+      // The complete lines of the window end at its last line feed.
+      const void* last_feed =
+          line < end ? memrchr(data + (line - base), '\n', static_cast<std::size_t>(end - line))
+                     : nullptr;
+      complete = source.Ended() ? end
+                 : last_feed    ? static_cast<const char*>(last_feed) - data + base + 1
+                                : line;
+    }
     if (complete <= line && !source.Ended()) {
+      complete = -1;
       if (!Grow(source, result)) {
         return result;
       }
@@ -320,6 +324,7 @@ CStreamResult ForEachMatchedLine(const CCompiledExpression& program, CTextSource
         return result;
       }
       KeepFrom(source, line);
+      complete = -1;
       if (!Grow(source, result)) {
         return result;
       }
