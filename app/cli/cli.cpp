@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "app/cli/options.h"
@@ -248,7 +249,13 @@ int SearchTexts(const CliOptions& options, const std::string& expression,
   const std::size_t workers =
       std::min<std::size_t>(texts.size(), std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(work);
+  for (std::size_t i = 1; i < workers; ++i) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads: the ones there are take every text
+    }
+  }
   work();
   for (std::thread& thread : threads) thread.join();
 

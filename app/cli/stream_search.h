@@ -22,7 +22,9 @@ struct CStreamReach {
   bool m_line_anchors = false;  // ^ or $, which see the text's ends rather than a line's
   // No match holds a line feed and none depends on where the text starts or
   // ends, so a match in the whole text is a match in its line, and the reverse.
-  bool LineBound() const { return !m_consumes['\n'] && !m_line_anchors; }
+  bool LineBound() const {
+    return !m_consumes[static_cast<unsigned char>('\n')] && !m_line_anchors;
+  }
 };
 
 // A node the walk does not know makes it assume the worst: every byte
