@@ -41,8 +41,10 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // Owns one compiled program for the span and listing runs.
 class CCompiledProgram {
  public:
-  explicit CCompiledProgram(const char* expression)
-      : m_program(nullptr), m_result(re_compile(&m_program, expression)) {}
+  explicit CCompiledProgram(const char* expression, unsigned options = 0)
+      : m_program(nullptr),
+        m_result(options == 0 ? re_compile(&m_program, expression)
+                              : re_compile_with(&m_program, expression, options, nullptr)) {}
   ~CCompiledProgram() { re_release(m_program); }
   CCompiledProgram(const CCompiledProgram&) = delete;
   CCompiledProgram& operator=(const CCompiledProgram&) = delete;
@@ -290,9 +292,9 @@ int RunOneShot(const CliOptions& options, const CCliStreams& streams) {
     return kExitTrouble;
   }
   if (options.m_mode == CliMode::kDump) {
-    return Deliver(DumpLines(expression), streams);
+    return Deliver(DumpLines(expression, options.m_search_options), streams);
   }
-  const CCompiledExpression program(expression);
+  const CCompiledExpression program(expression, options.m_search_options);
   if (program.Result() < 0 && (Streams(options) || options.m_matching)) {
     // A stream run compiles once for every text; the error is the report.
     const CReport report = BuildReport(options, expression, "", false);
@@ -341,8 +343,8 @@ CCliOutcome TryItSpans(const std::string& expression, const std::string& text) {
   return outcome;
 }
 
-CCliOutcome DumpLines(const std::string& expression) {
-  const CCompiledProgram program(expression.c_str());
+CCliOutcome DumpLines(const std::string& expression, unsigned options) {
+  const CCompiledProgram program(expression.c_str(), options);
   if (program.Result() < 0) {
     return ErrorOutcome(program.Result());
   }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "engine/engine.h"
+
 namespace {
 
 // EXPRESSION and an optional TEXT.
@@ -107,6 +109,9 @@ bool ApplyLetter(char letter, CliOptions& options) {
     case 'h':
       options.m_file_names = CliFileNames::kNever;
       return true;
+    case 'i':
+      options.m_search_options |= RE_OPT_ICASE;
+      return true;
     default:
       return false;
   }
@@ -122,12 +127,26 @@ bool ApplyLetters(const std::string& argument, CliOptions& options) {
     }
   }
   return true;
+
+}
+
+// The search options' switches, each with its RE_OPT_* bit; 0 for none.
+unsigned SearchOptionBit(const std::string& option) {
+  if (option == "-i" || option == "--ignore-case")
+    return RE_OPT_ICASE;
+  if (option == "--utf8")
+    return RE_OPT_UTF8;
+  if (option == "--multiline")
+    return RE_OPT_MULTILINE;
+  return 0;
 }
 
 // Applies one option; false for one we do not know.
 bool ApplyOption(const std::string& option, CliOptions& options) {
   if (bool* flag = SwitchFlag(option, options)) {
     *flag = true;
+  } else if (const unsigned bit = SearchOptionBit(option)) {
+    options.m_search_options |= bit;
   } else if (option == "--color") {
     options.m_color = CliColor::kAuto;
   } else if (option.rfind("--color=", 0) == 0) {
@@ -339,6 +358,15 @@ std::string UsageText() {
          "  --color=WHEN  colour the matches where the text is shown (--show, the\n"
          "             workbench): auto (on a terminal, unless NO_COLOR is set), always,\n"
          "             never\n"
+         "  -i, --ignore-case\n"
+         "             letters match either case: ASCII letters, and with --utf8 every\n"
+         "             letter by Unicode's simple case folding\n"
+         "  --utf8     the expression and the text are UTF-8: '.', [^...] and the\n"
+         "             upper-case class escapes match one whole character (or one byte\n"
+         "             that no valid sequence holds), [...] ranges are code points, a\n"
+         "             quantifier repeats a whole character; \\w \\d \\s stay ASCII\n"
+         "  --multiline\n"
+         "             ^ also matches after every line feed, $ also before every one\n"
          "  --text-file FILE  the text is FILE (mapped where it can be; \"-\" is standard\n"
          "             input); repeat it for several files, which are searched in\n"
          "             parallel and printed in the order given, each result line\n"

@@ -3,8 +3,10 @@
 
 #include <chrono>
 
-CCompiledExpression::CCompiledExpression(const std::string& expression)
-    : m_result(re_compile_detailed(&m_program, expression.c_str(), &m_detail)) {}
+CCompiledExpression::CCompiledExpression(const std::string& expression, unsigned options)
+    : m_options(options),
+      m_result(options == 0 ? re_compile_detailed(&m_program, expression.c_str(), &m_detail)
+                            : re_compile_with(&m_program, expression.c_str(), options, &m_detail)) {}
 
 CCompiledExpression::~CCompiledExpression() { re_release(m_program); }
 
@@ -29,6 +31,24 @@ void CSearchTotals::Merge(const CSearchTotals& other) {
   m_deepest_backtrack = other.m_deepest_backtrack > m_deepest_backtrack ? other.m_deepest_backtrack
                                                                         : m_deepest_backtrack;
   m_seconds += other.m_seconds;
+}
+
+int64_t StepPastEmpty(const CCompiledExpression& program, const char* text, int64_t length,
+                      int64_t at) {
+  int64_t next = at + 1;
+  if ((program.Options() & RE_OPT_UTF8) != 0) {
+    const auto byte = [&](int64_t i) {
+      return static_cast<unsigned char>(at + i < length ? text[at + i] : 0);
+    };
+    const unsigned char lead = byte(0);
+    const int width = lead >= 0xF5 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+    int i = 1;
+    while (i < width && at + i < length && (byte(i) & 0xC0) == 0x80) {
+      ++i;
+    }
+    next = at + (i == width ? width : 1);
+  }
+  return next;
 }
 
 CMatches FindMatches(const CCompiledExpression& program, const std::string& text, bool every,
@@ -60,7 +80,9 @@ CMatches FindMatches(const CCompiledExpression& program, const std::string& text
     if (!every) {
       break;
     }
-    offset = spans[0].end > spans[0].start ? spans[0].end : int64_t{spans[0].end} + 1;
+    offset = spans[0].end > spans[0].start
+                 ? spans[0].end
+                 : StepPastEmpty(program, text.c_str(), length, spans[0].end);
   }
   return found;
 }

@@ -16,6 +16,9 @@ constexpr int64_t kLookBehind = 8;
 // Each node consumes at most this many bytes of a character.
 constexpr int64_t kMaxCharacterBytes = 4;
 
+// A UTF-8 stray byte is told by the bytes up to three either side of it.
+constexpr int64_t kStrayByteReach = 3;
+
 void ConsumeAll(CStreamReach& reach) {
   for (int c = 1; c < 256; ++c) reach.m_consumes[c] = true;
 }
@@ -74,6 +77,13 @@ bool AddNode(const unsigned char* node, int position, CStreamReach& reach, int64
     case LINE_END:
       reach.m_line_anchors = true;
       return true;
+    case STRAY_BYTE:
+      for (int c = 0x80; c < 256; ++c) reach.m_consumes[c] = true;
+      width += 1;
+      reach.m_look_ahead = kStrayByteReach;
+      return true;
+    case MLINE_START:  // a line's start and end: what a line alone shows too
+    case MLINE_END:
     case GROUP_OPEN:
     case GROUP_CLOSE:
       operand_bytes = 1;
@@ -103,15 +113,17 @@ class CFrontier {
     if (source.Ended()) {
       return end + 1;
     }
+    // A node may read past the bytes it consumed: a barrier needs as many after it.
+    const int64_t seen = end - m_reach.m_look_ahead;
     const int64_t from = std::max(m_scanned_to, source.Base());
-    for (int64_t at = end - 1; at >= from; --at) {
+    for (int64_t at = seen - 1; at >= from; --at) {
       if (!m_reach.m_consumes[static_cast<unsigned char>(source.Data()[at - source.Base()])]) {
         m_last_barrier = at;
         break;
       }
     }
-    m_scanned_to = end;
-    const int64_t by_length = m_reach.m_max_length < 0 ? 0 : end - m_reach.m_max_length;
+    m_scanned_to = std::max(m_scanned_to, seen);
+    const int64_t by_length = m_reach.m_max_length < 0 ? 0 : seen - m_reach.m_max_length;
     return std::max(m_last_barrier + 1, by_length);
   }
 
@@ -217,7 +229,19 @@ CStreamResult ForEachStreamMatch(const CCompiledExpression& program, CTextSource
       return result;
     }
     const int64_t match_end = base + spans[0].end;
-    offset = match_end > start ? match_end : match_end + 1;
+    if (match_end > start) {
+      offset = match_end;
+    } else {
+      // One character on: with UTF-8 the window must hold the whole of it.
+      while ((program.Options() & RE_OPT_UTF8) != 0 && !source.Ended() &&
+             match_end + kMaxCharacterBytes > source.Base() + source.Size()) {
+        if (!Grow(source, result)) {
+          return result;
+        }
+      }
+      offset = source.Base() + StepPastEmpty(program, source.Data(), source.Size(),
+                                             match_end - source.Base());
+    }
     KeepFrom(source, offset);
   }
 }

@@ -20,6 +20,7 @@ struct CStreamReach {
   bool m_consumes[256] = {};    // bytes that some node can consume
   int64_t m_max_length = -1;    // the longest match in bytes; -1 when unbounded
   bool m_line_anchors = false;  // ^ or $, which see the text's ends rather than a line's
+  int64_t m_look_ahead = 0;     // bytes a node may read past the last one it consumed
   // No match holds a line feed and none depends on where the text starts or
   // ends, so a match in the whole text is a match in its line, and the reverse.
   bool LineBound() const {

@@ -191,7 +191,8 @@ int RunWhole(const CTextRun& run, CTextSource& source, const CPrinter& printer) 
   }
   const std::string text(source.Data(), static_cast<std::size_t>(source.Size()));
   const CliOptions& options = *run.m_options;
-  if (WantsSearchReport(options)) {
+  // The search options are the report's: it compiles with them.
+  if (WantsSearchReport(options) || options.m_search_options != 0) {
     const CReport report = BuildReport(options, *run.m_expression, text, run.m_colour, run.m_totals);
     printer.Out(report.m_out);
     return report.m_status;

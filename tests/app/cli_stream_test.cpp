@@ -149,6 +149,7 @@ TEST(CliStream, SameOutputAsTheWholeText) {
       {"--all", "--spans"}, {"--count"},   {"--lines", "--count"}, {"--lines", "--all", "--spans"},
       {"--json", "--all"},  {"-n"},        {"-c"},                 {"-vc"},
       {"-on"},
+      {"--utf8", "--all", "--spans"}, {"-i", "--multiline", "-n"},
   };
   for (const std::string& expression : expressions) {
     for (const Arguments& mode : modes) {

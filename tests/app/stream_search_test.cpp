@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/cli/stream_search.h"
@@ -59,24 +60,39 @@ const char* const kExpressions[] = {
     "[ab]+c", "aaa", "a?a?b",
 };
 
+// Plain bytes, and bytes of UTF-8 whole and cut: \xC3\xA9 is one character,
+// a lone \xA9 or \xC3 a stray byte.
 std::vector<std::string> Texts() {
-  std::vector<std::string> texts = {"", "\n", "a", "ab\n", "\n\na", "aaa\nbab\n\n", "1-2 a\nb"};
+  std::vector<std::string> texts = {"",    "\n",  "a",          "ab\n",
+                                    "\n\na", "aaa\nbab\n\n", "1-2 a\nb", "A\xC3\xA9\xA9\xC3\nB"};
   std::mt19937 random(7);
-  const std::string alphabet = "aabbc\n- 1x";
+  const std::string alphabet[] = {"a", "a", "b", "B", "c", "\n", "-", " ", "1", "x",
+                                  "\xC3\xA9", "\xA9", "\xC3", "\xE2\x82\xAC"};
   for (int i = 0; i < 40; ++i) {
     std::string text;
-    for (int n = static_cast<int>(random() % 40); n > 0; --n) text += alphabet[random() % 10];
+    for (int n = static_cast<int>(random() % 40); n > 0; --n) text += alphabet[random() % 14];
     texts.push_back(text);
   }
   return texts;
 }
 
+// Every expression, plain and with the search options.
+std::vector<std::pair<const char*, unsigned>> Programs() {
+  std::vector<std::pair<const char*, unsigned>> programs;
+  for (const unsigned options : {0u, RE_OPT_ICASE, RE_OPT_UTF8, RE_OPT_MULTILINE,
+                                 RE_OPT_ICASE | RE_OPT_UTF8 | RE_OPT_MULTILINE}) {
+    for (const char* expression : kExpressions) programs.emplace_back(expression, options);
+  }
+  return programs;
+}
+
 TEST(StreamSearch, MatchesOfAStreamAreThoseOfTheWholeText) {
-  for (const char* expression : kExpressions) {
-    const CCompiledExpression program(expression);
+  for (const auto& [expression, options] : Programs()) {
+    const CCompiledExpression program(expression, options);
     ASSERT_GE(program.Result(), 0) << expression;
     for (const std::string& text : Texts()) {
-      SCOPED_TRACE(std::string(expression) + " on \"" + text + "\"");
+      SCOPED_TRACE(std::string(expression) + " on \"" + text + "\", options " +
+                   std::to_string(options));
       std::vector<std::vector<re_span>> streamed;
       COneByteSource source(text);
       const CStreamResult result = ForEachStreamMatch(
@@ -106,11 +122,12 @@ TEST(StreamSearch, MatchesOfAStreamAreThoseOfTheWholeText) {
 }
 
 TEST(StreamSearch, LinesOfAStreamAreThoseOfEachLineSearched) {
-  for (const char* expression : kExpressions) {
-    const CCompiledExpression program(expression);
+  for (const auto& [expression, options] : Programs()) {
+    const CCompiledExpression program(expression, options);
     const bool line_bound = StreamReachOf(*program.Get()).LineBound();
     for (const std::string& text : Texts()) {
-      SCOPED_TRACE(std::string(expression) + " on \"" + text + "\"");
+      SCOPED_TRACE(std::string(expression) + " on \"" + text + "\", options " +
+                   std::to_string(options));
       int64_t count = 0;
       std::vector<int64_t> matched;  // number of each line that holds a match
       for (const std::string& line : LinesOf(text)) {
