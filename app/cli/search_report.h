@@ -53,19 +53,26 @@ struct CSearchTotals {
   const char* m_strategy = "";  // the strategy the searches used
 
   void Add(const re_search_stats& stats);
+  void Merge(const CSearchTotals& other);  // other's searches as well
 };
 
 struct CMatches {
   int m_result = 0;  // 1: some match; 0: none; negative: the code that ended the searches
-  std::vector<std::vector<re_span>> m_matches;
+  std::vector<std::vector<re_span>> m_matches;  // kept only when asked
+  int64_t m_count = 0;                           // matches found, kept or not
   re_search_stats m_last{};  // of the last search, when asked (why no match)
 };
 
 // The first match of text, or with every set all of them, left to right: the
 // next search starts where a match ended, one byte further after an empty one
 // (one character with UTF-8, so that no match begins inside a character).
-// With totals, each search also records what it did into them.
+// With totals, each search also records what it did into them. Without keep,
+// the matches are only counted.
+// Where the next search starts after an empty match at `at` of text.
+int64_t StepPastEmpty(const CCompiledExpression& program, const char* text, int64_t length,
+                      int64_t at);
+
 CMatches FindMatches(const CCompiledExpression& program, const std::string& text, bool every,
-                     CSearchTotals* totals);
+                     CSearchTotals* totals, bool keep = true);
 
 #endif
