@@ -273,6 +273,7 @@ int SearchTexts(const CliOptions& options, const std::string& expression,
   }
   if (options.m_stats && !out_of_memory) {
     CSearchTotals all;
+    all.m_strategy = program.Strategy();
     for (const CSearchTotals& one : totals) all.Merge(one);
     // Statistics that cannot be written must not pass for a quiet success.
     if (!WriteText(streams.m_err, JoinedLines(ReportStatsLines(all)))) {

@@ -4,39 +4,51 @@
 
 #include <chrono>
 
+namespace {
+
+// The scratch of the calling thread, kept for its searches until it ends;
+// null when none could be had (re_find then uses one of its own per call).
+re_scratch* ThreadScratch() {
+  struct Holder {
+    re_scratch* scratch = nullptr;
+    Holder() {
+      if (re_scratch_new(&scratch) != RE_OK) scratch = nullptr;
+    }
+    ~Holder() { re_scratch_release(scratch); }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+  };
+  thread_local Holder holder;
+  return holder.scratch;
+}
+
+}  // namespace
+
 CCompiledExpression::CCompiledExpression(const std::string& expression, unsigned options)
     : m_options(options),
       m_result(options == 0 ? re_compile_detailed(&m_program, expression.c_str(), &m_detail)
-                            : re_compile_with(&m_program, expression.c_str(), options, &m_detail)) {}
+                            : re_compile_with(&m_program, expression.c_str(), options, &m_detail)) {
+  if (m_result >= 0) {
+    m_prepared = re_prepare(&m_matcher, m_program);
+  }
+}
 
 CCompiledExpression::~CCompiledExpression() {
-  re_scratch_release(m_scratch);
   re_matcher_release(m_matcher);
   re_release(m_program);
 }
 
-int CCompiledExpression::Prepare() const {
-  if (m_matcher == nullptr) {
-    const int prepared = re_prepare(&m_matcher, m_program);
-    if (prepared != RE_OK) {
-      return prepared;
-    }
-  }
-  return m_scratch == nullptr ? re_scratch_new(&m_scratch) : RE_OK;
-}
-
 int CCompiledExpression::Find(const std::string& text, int32_t offset, int nspans, re_span* spans,
                               re_search_stats* stats) const {
-  const int prepared = Prepare();
-  if (prepared != RE_OK) {
-    return prepared;
+  if (m_prepared != RE_OK) {
+    return m_prepared;
   }
-  return re_find(m_matcher, m_scratch, text.c_str(), static_cast<int32_t>(text.size()), offset,
-                 nspans, spans, stats);
+  return re_find(m_matcher, ThreadScratch(), text.c_str(), static_cast<int32_t>(text.size()),
+                 offset, nspans, spans, stats);
 }
 
 const char* CCompiledExpression::Strategy() const {
-  return m_program != nullptr && Prepare() == RE_OK ? re_matcher_strategy(m_matcher) : "";
+  return m_matcher != nullptr ? re_matcher_strategy(m_matcher) : "";
 }
 
 int CCompiledExpression::SpanCount() const { return m_program ? re_nsubexp(m_program) : 0; }
