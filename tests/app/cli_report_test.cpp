@@ -179,7 +179,7 @@ TEST(CliJson, OneObjectPerResult) {
        {"--json", "--all", ".-|\n\xE9\"\\\\", "a-\n\xE9\"\\"},
        "",
        "{\"outcome\":\"match\",\"spans\":[{\"start\":0,\"end\":2,\"text\":\"a-\"}]}\n"
-       "{\"outcome\":\"match\",\"spans\":[{\"start\":2,\"end\":6,\"text\":\"\\n\\u00e9\\\"\\\\\"}]}"
+       "{\"outcome\":\"match\",\"spans\":[{\"start\":2,\"end\":6,\"text\":\"\\n\\udce9\\\"\\\\\"}]}"
        "\n",
        0},
       {"empty match",
