@@ -106,4 +106,24 @@ inline const re_byte_set& set_table(re_set_cache* cache, const unsigned char* li
   return build_set_table(cache, list);
 }
 
+// Whether the single-character node accepts c, as a run of it counts: the
+// one answer for the parts that test a node a byte at a time. The NUL never.
+inline bool node_accepts(re_set_cache* cache, const unsigned char* node, unsigned char c) {
+  const unsigned char* operand = re_operand(node);
+  switch (re_opcode_of(node)) {
+    case ANY:
+      return c != '\0';
+    case IN_SET:
+      return set_has(set_table(cache, operand), c);
+    case NOT_IN_SET:
+      return c != '\0' && !set_has(set_table(cache, operand), c);
+    case LITERAL:
+      return c != '\0' && c == operand[0];
+    case CLASS:
+      return set_has(class_table(operand[0]), c);
+    default:
+      return false;
+  }
+}
+
 #endif
