@@ -9,11 +9,10 @@
 
 #include "engine/match_state.h"
 
-// The vector paths read only text[from, length], so unlike the block search
-// of a single literal they need no exception for the sanitizers. Other
-// processors and the Windows build run the plain paths.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-#define RE_LITSET_VECTORS 1
+#include "engine/vector_code.h"
+
+// The vector paths read only inside the text they are given (see vector_code.h).
+#ifdef RE_VECTOR_BOUNDED
 #include <immintrin.h>
 #endif
 
@@ -206,7 +205,7 @@ bool re_literal_set::find_rare(const char* text, std::size_t length, std::size_t
   return found;
 }
 
-#ifdef RE_LITSET_VECTORS
+#ifdef RE_VECTOR_BOUNDED
 namespace {
 
 bool has_ssse3() {
@@ -474,7 +473,7 @@ bool re_literal_set::path_available(re_litset_path path) {
     case re_litset_path::plain:
     case re_litset_path::rare_bytes:
       return true;
-#ifdef RE_LITSET_VECTORS
+#ifdef RE_VECTOR_BOUNDED
     case re_litset_path::ssse3:
       return has_ssse3();
     case re_litset_path::avx2:
