@@ -182,13 +182,16 @@ TEST(CliStream, ResultsArriveBeforeTheInputEnds) {
       {"a settled match", {"--all", "a"}, "xa-", "a\n", "a", "a\na\n"},
       {"a match the next byte settles", {"--all", "a+"}, "aa-", "aa\n", "", "aa\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.title);
-    const HeldOpenResult held =
-        RunProcessHeldOpen(FENNICK_CLI_PATH, c.arguments, c.first, c.awaited, c.rest);
-    EXPECT_TRUE(held.arrived_early);
-    EXPECT_EQ(held.result.out, c.out);
-    EXPECT_EQ(held.result.status, 0);
+  // Into a pipe, and onto a terminal, as a person watching a log sees it.
+  for (const bool terminal : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.title) + (terminal ? ", on a terminal" : ", into a pipe"));
+      const HeldOpenResult held = RunProcessHeldOpen(FENNICK_CLI_PATH, c.arguments, c.first,
+                                                     c.awaited, c.rest, terminal);
+      EXPECT_TRUE(held.arrived_early);
+      EXPECT_EQ(held.result.out, c.out);
+      EXPECT_EQ(held.result.status, 0);
+    }
   }
 }
 
