@@ -1,6 +1,9 @@
-// The page's side of the workbench: reads the two fields, hands each Try it to
-// the search worker, and shows what comes back: the result lines, the match
-// highlighted in the text, its spans and the compiled program.
+// The page's side of the workbench: reads the expression and its samples,
+// hands each Try it to the search worker, and shows what comes back: the
+// result lines, every match of each sample marked in its text, the match list,
+// the chosen match's groups and spans, and the compiled program. It also keeps
+// the whole setup in a link (the address's fragment) and offers the quick
+// reference.
 'use strict';
 
 // Results follow the fields this long after the last key.
@@ -10,8 +13,20 @@ const kLivePauseMs = 250;
 const kBusyNoticeMs = 120;
 // A span's text in the table is cut to this many characters.
 const kSpanTextShown = 60;
+// A match's text in the match list is cut to this many characters.
+const kMatchTextShown = 40;
 // Groups past this many share colours again.
 const kGroupColours = 8;
+// The match list shows this many matches; past that a list is no longer read,
+// and building it would cost the page its speed on a long text. Every match
+// stays marked in the text.
+const kMatchesListed = 1000;
+// The search options the page offers, by checkbox id, as the engine's bits.
+const kOptionBits = Object.freeze({'opt-icase': 1, 'opt-utf8': 2, 'opt-multiline': 4});
+// The fragment that holds a setup: deflated JSON in base64url, or plain
+// JSON in base64url where the browser cannot deflate.
+const kLinkDeflated = 'z=';
+const kLinkPlain = 'j=';
 
 // What the worker's outcome numbers mean (fennick_api.js has the same).
 const Outcome = Object.freeze({match: 0, noMatch: 1, regexpError: 2, refused: 3});
@@ -19,10 +34,12 @@ const Why = Object.freeze({none: 0, mustText: 1, noStart: 2, furthest: 3});
 
 const element = (id) => document.getElementById(id);
 const expressionField = element('expression');
-const matchField = element('match');
+const samplesBox = element('samples');
 const resultsBox = element('results');
 const statusLine = element('status');
 const messageLine = element('message');
+const encoder = new TextEncoder();
+const decoder = new TextDecoder('utf-8');
 
 // ---- The worker ------------------------------------------------------------
 
@@ -31,7 +48,8 @@ let pendingId = 0;   // the request whose answer the page waits for; 0 for none
 let lastId = 0;
 let liveTimer = 0;
 let busyTimer = 0;
-let pendingText = '';
+let restoring = false;  // a link is being read into the fields
+let pendingTexts = [];  // the samples as the pending request sent them
 
 const kNoWorkerMessage =
     'The search worker could not start. Opened straight from a file, a browser may refuse ' +
@@ -75,18 +93,35 @@ function onWorkerMessage(data) {
   if (data.id !== pendingId) {
     return;  // the answer to a request that a newer one replaced
   }
-  finishRequest();
+  const texts = pendingTexts;
   if (data.failure) {
     // The module may be left unusable: the next request gets a fresh worker.
     stopWorker();
+    shown = null;
     clearResults();
     showMessage(data.failure);
-    return;
+  } else {
+    showAnswer(data, texts);
   }
-  showAnswer(data);
+  finishRequest();
 }
 
 // ---- Running a Try it -----------------------------------------------------------
+
+function sampleFields() {
+  return [...samplesBox.querySelectorAll('textarea')];
+}
+
+function optionBits() {
+  let bits = 0;
+  for (const [id, bit] of Object.entries(kOptionBits)) {
+    const box = element(id);
+    if (box && box.checked) {
+      bits |= bit;
+    }
+  }
+  return bits;
+}
 
 function tryIt() {
   window.clearTimeout(liveTimer);
@@ -103,19 +138,22 @@ function tryIt() {
     }
   }
   pendingId = ++lastId;
-  pendingText = matchField.value;
+  pendingTexts = sampleFields().map((field) => field.value);
   showState();
   window.clearTimeout(busyTimer);
   busyTimer = window.setTimeout(() => {
     statusLine.textContent = 'Searching\u2026';
   }, kBusyNoticeMs);
-  worker.postMessage({id: pendingId, expression: expressionField.value, text: pendingText});
+  worker.postMessage({id: pendingId, expression: expressionField.value, samples: pendingTexts,
+                      options: optionBits()});
 }
 
 function finishRequest() {
   pendingId = 0;
   window.clearTimeout(busyTimer);
-  statusLine.textContent = '';
+  if (statusLine.textContent === 'Searching\u2026') {
+    statusLine.textContent = '';
+  }
   showState();
 }
 
@@ -126,9 +164,121 @@ function tryItSoon() {
 }
 
 // For people who script the page: busy while a search runs, waiting while a
-// live Try it is due, idle once the results show the fields as they are.
+// live Try it is due (or a link is being read), idle once the results show the
+// fields as they are.
 function showState() {
-  statusLine.dataset.state = pendingId !== 0 ? 'busy' : liveTimer !== 0 ? 'waiting' : 'idle';
+  statusLine.dataset.state =
+      pendingId !== 0 ? 'busy' : liveTimer !== 0 || restoring ? 'waiting' : 'idle';
+}
+
+// ---- Bytes and characters -------------------------------------------------------
+
+// UTF-8 length of the code point at text[index], and how many UTF-16 units it
+// takes. A lone surrogate is encoded as U+FFFD, three bytes, as TextEncoder does.
+function codePointSizes(text, index) {
+  const unit = text.charCodeAt(index);
+  if (unit < 0x80) return [1, 1];
+  if (unit < 0x800) return [2, 1];
+  if (unit >= 0xD800 && unit <= 0xDBFF && index + 1 < text.length) {
+    const next = text.charCodeAt(index + 1);
+    if (next >= 0xDC00 && next <= 0xDFFF) return [4, 2];
+  }
+  return [3, 1];
+}
+
+// A sample's byte offsets mapped to its characters, built in one pass: a
+// start inside a character moves to its beginning (floor), an end inside one
+// to its end (ceil). An ASCII text needs no table.
+class CharMap {
+  constructor(text) {
+    this.text = text;
+    this.ascii = !/[^\x00-\x7f]/.test(text);
+    if (this.ascii) {
+      return;
+    }
+    let bytes = 0;
+    for (let i = 0; i < text.length;) {
+      const [size, units] = codePointSizes(text, i);
+      bytes += size;
+      i += units;
+    }
+    this.index = new Int32Array(bytes + 1);
+    this.starts = new Uint8Array(bytes + 1);
+    let byte = 0;
+    for (let i = 0; i < text.length;) {
+      const [size, units] = codePointSizes(text, i);
+      this.index.fill(i, byte, byte + size);
+      this.starts[byte] = 1;
+      byte += size;
+      i += units;
+    }
+    this.index[bytes] = text.length;
+    this.starts[bytes] = 1;
+  }
+
+  floor(offset) {
+    if (this.ascii) return Math.min(offset, this.text.length);
+    return offset >= this.index.length ? this.text.length : this.index[offset];
+  }
+
+  ceil(offset) {
+    if (this.ascii) return Math.min(offset, this.text.length);
+    if (offset >= this.index.length) return this.text.length;
+    let at = offset;
+    while (!this.starts[at]) ++at;
+    return this.index[at];
+  }
+
+  // A byte span as characters, null when unset.
+  span(start, end) {
+    if (start < 0 || end < 0) return null;
+    const from = this.floor(start);
+    return [from, Math.max(from, this.ceil(end))];
+  }
+}
+
+// ---- What was found ------------------------------------------------------------
+
+// The last answer as the page shows it: one view per sample searched.
+let shown = null;
+let activeSample = 0;    // the sample whose matches the list shows
+let selectedMatch = 0;   // the match of the active sample whose groups show
+
+const kNotSearched = Object.freeze({groupCount: 0, matches: 0, spans: new Int32Array(0), result: 0,
+                                    statistics: null, refused: '', notSearched: true});
+
+function sampleView(reply, text) {
+  return {
+    text,
+    map: new CharMap(text),
+    found: reply,
+    bytes: null,  // its UTF-8, made when a result line needs it
+  };
+}
+
+// The spans of match m of a sample, as [start, end] pairs.
+function matchSpans(found, m) {
+  const spans = [];
+  const base = m * 2 * found.groupCount;
+  for (let g = 0; g < found.groupCount; ++g) {
+    spans.push([found.spans[base + 2 * g], found.spans[base + 2 * g + 1]]);
+  }
+  return spans;
+}
+
+function bytesOf(view) {
+  if (!view.bytes) {
+    view.bytes = encoder.encode(view.text);
+  }
+  return view.bytes;
+}
+
+// A match's result lines, as fennick-cli --all prints them: each span's text,
+// "-" for a group that took no part.
+function matchLines(view, spans) {
+  const bytes = bytesOf(view);
+  return spans.map(([start, end]) =>
+    start < 0 ? '-' : decoder.decode(bytes.subarray(start, end)));
 }
 
 // ---- Showing the answer ---------------------------------------------------------
@@ -141,29 +291,67 @@ function clearResults() {
   resultsBox.replaceChildren();
   resultsBox.removeAttribute('aria-activedescendant');
   element('legend').replaceChildren();
-  element('highlight').textContent = '';
+  element('sample-views').replaceChildren();
+  element('matches').replaceChildren();
+  element('matches-more').hidden = true;
   element('spans').tBodies[0].replaceChildren();
   element('spans').hidden = true;
   element('listing').textContent = '';
-  showStatistics(null, '');
+  showCompileError(null);
+  showStatistics(null, false, null);
 }
 
-function showAnswer(answer) {
+function showAnswer(answer, texts) {
+  const refusedExpression = answer.outcome === Outcome.refused && answer.samples.length === 0 &&
+      answer.errorDetail === '';
   showMessage(answer.outcome === Outcome.refused ? answer.message : '');
-  if (answer.outcome === Outcome.refused) {
+  shown = {
+    answer,
+    // After a regexp error nothing was searched: the texts show unmarked.
+    views: answer.samples.length > 0 ? answer.samples.map((reply, i) => sampleView(reply, texts[i]))
+        : texts.map((text) => sampleView(kNotSearched, text)),
+    texts,
+  };
+  if (activeSample >= texts.length) {
+    activeSample = 0;
+  }
+  selectedMatch = 0;
+  if (refusedExpression) {
     clearResults();
+    statusLine.textContent = '';
     return;
   }
-  showResultLines(answer.lines);
-  const spans = answer.outcome === Outcome.match ? answer.spans : [];
-  const charSpans = spansInCharacters(pendingText, spans);
-  const furthest = furthestCharacter(pendingText, answer.statistics);
-  showHighlight(pendingText, charSpans, furthest);
+  showCompileError(answer.outcome === Outcome.regexpError ? answer : null);
+  showSampleViews();
+  showChosen();
+  statusLine.textContent = answer.outcome === Outcome.regexpError ||
+      answer.outcome === Outcome.refused ? '' : 'Searched in ' + Math.round(answer.milliseconds) + ' ms';
+}
+
+// Everything that follows the chosen match: the result lines, the legend, the
+// spans, the match list, the statistics and the listing's marked node.
+function showChosen() {
+  const {answer, views} = shown;
+  const view = views[activeSample];
+  const found = view ? view.found : null;
+  const hasMatch = found && found.matches > 0;
+  const spans = hasMatch ? matchSpans(found, selectedMatch) : [];
+  if (answer.outcome === Outcome.regexpError) {
+    showResultLines(answer.lines);
+  } else if (view && view.found.refused) {
+    showResultLines([]);
+  } else if (activeSample === 0 && selectedMatch === 0 && answer.outcome !== Outcome.refused) {
+    showResultLines(answer.lines);  // the dialog's own lines
+  } else {
+    showResultLines(hasMatch ? matchLines(view, spans) : ['No match']);
+  }
+  const charSpans = spans.map(([start, end]) => view.map.span(start, end));
   showLegend(spans, charSpans);
-  showSpanTable(pendingText, spans, charSpans);
-  showListing(answer.listing, answer.statistics);
-  showStatistics(answer.statistics, furthest);
-  statusLine.textContent = 'Searched in ' + Math.round(answer.milliseconds) + ' ms';
+  showSpanTable(view, spans, charSpans);
+  showMatchList();
+  const statistics = found && !found.refused ? found.statistics : null;
+  showListing(answer.listing, hasMatch ? null : statistics);
+  showStatistics(statistics, hasMatch, view && !hasMatch ? furthestCharacter(view, statistics) : null);
 }
 
 // One child per line, in order, the first selected, as in the dialog's box.
@@ -185,6 +373,7 @@ function showResultLines(lines) {
 function selectResult(index) {
   const items = resultsBox.children;
   if (items.length === 0) {
+    resultsBox.removeAttribute('aria-activedescendant');
     return;
   }
   const chosen = Math.max(0, Math.min(index, items.length - 1));
@@ -200,53 +389,43 @@ function selectedResult() {
   return [...resultsBox.children].findIndex((item) => item.classList.contains('selected'));
 }
 
-// ---- Bytes and characters -------------------------------------------------------
+// ---- An expression that does not compile ---------------------------------------
 
-// UTF-8 length of the code point at text[index], and how many UTF-16 units it
-// takes. A lone surrogate is encoded as U+FFFD, three bytes, as TextEncoder does.
-function codePointSizes(text, index) {
-  const unit = text.charCodeAt(index);
-  if (unit < 0x80) return [1, 1];
-  if (unit < 0x800) return [2, 1];
-  if (unit >= 0xD800 && unit <= 0xDBFF && index + 1 < text.length) {
-    const next = text.charCodeAt(index + 1);
-    if (next >= 0xDC00 && next <= 0xDFFF) return [4, 2];
+// The compiler's words and a caret under the expression where it stopped; the
+// offset is a byte's, the caret goes under its character.
+function showCompileError(answer) {
+  const box = element('expression-error');
+  expressionField.toggleAttribute('aria-invalid', !!answer);
+  if (!answer || !answer.errorDetail) {
+    box.hidden = true;
+    element('error-caret').textContent = '';
+    element('error-why').textContent = '';
+    return;
   }
-  return [3, 1];
+  const expression = expressionField.value;
+  const offset = answer.errorOffset;
+  let why = 'Why: ' + answer.errorDetail;
+  let caret = '';
+  if (offset >= 0) {
+    why += ', at offset ' + offset;
+    const at = new CharMap(expression).floor(offset);
+    caret = expression + '\n' + ' '.repeat([...expression.slice(0, at)].length) + '^';
+  }
+  element('error-caret').textContent = caret;
+  element('error-caret').hidden = caret === '';
+  element('error-why').textContent = why;
+  box.hidden = false;
 }
 
-// Maps each set byte span to the characters it touches: a start inside a
-// character moves to its beginning, an end inside one to its end. Unset spans
-// stay null.
-function spansInCharacters(text, spans) {
-  const offsets = [...new Set(spans.flat().filter((offset) => offset >= 0))].sort((a, b) => a - b);
-  const floor = new Map();
-  const ceil = new Map();
-  let next = 0;
-  let byte = 0;
-  let index = 0;
-  while (next < offsets.length && index < text.length) {
-    const [bytes, units] = codePointSizes(text, index);
-    while (next < offsets.length && offsets[next] < byte + bytes) {
-      const offset = offsets[next++];
-      floor.set(offset, index);
-      ceil.set(offset, offset === byte ? index : index + units);
-    }
-    byte += bytes;
-    index += units;
-  }
-  for (; next < offsets.length; ++next) {
-    floor.set(offsets[next], text.length);
-    ceil.set(offsets[next], text.length);
-  }
-  return spans.map(([start, end]) =>
-    start < 0 || end < 0 ? null : [floor.get(start), Math.max(floor.get(start), ceil.get(end))]);
-}
-
-// ---- The highlighted text -------------------------------------------------------
+// ---- The marked texts ---------------------------------------------------------------
 
 function colourOf(group) {
   return group === 0 ? 'whole' : 'c' + (((group - 1) % kGroupColours) + 1);
+}
+
+const kEscapes = {'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;'};
+function escapeHtml(text) {
+  return text.replace(/[&<>"]/g, (c) => kEscapes[c]);
 }
 
 // The group a stretch of text shows in: the narrowest span covering it, the
@@ -263,60 +442,135 @@ function innermost(groups, charSpans) {
   return best;
 }
 
-function emptyMarker(group, charSpan) {
-  const marker = document.createElement('span');
-  marker.className = 'empty-span ' + colourOf(group);
-  marker.dataset.group = String(group);
-  marker.title = 'group ' + group + ': empty, before character ' + charSpan[0];
-  return marker;
-}
-
-// The text cut at every span boundary; each covered piece is a <mark> whose
-// data-groups lists every group covering it, and each empty span a marker.
-function showHighlight(text, charSpans, furthest) {
-  const cuts = new Set([0, text.length]);
-  charSpans.forEach((span) => {
+// The chosen match cut at every span boundary: each covered piece a <mark>
+// whose data-groups lists every group covering it, each empty span a marker
+// with data-group. from and to bound it in characters.
+function chosenMatchHtml(text, charSpans, from, to, m) {
+  const clipped = charSpans.map((span) =>
+    span && [Math.min(Math.max(span[0], from), to), Math.min(Math.max(span[1], from), to)]);
+  const cuts = new Set([from, to]);
+  clipped.forEach((span) => {
     if (span) {
       cuts.add(span[0]);
       cuts.add(span[1]);
     }
   });
-  const pieces = document.createDocumentFragment();
-  if (furthest !== null) {
-    cuts.add(furthest);
-  }
   const points = [...cuts].sort((a, b) => a - b);
+  let html = '';
   points.forEach((point, i) => {
-    if (point === furthest) {
-      pieces.append(furthestMarker());
-    }
-    charSpans.forEach((span, group) => {
+    clipped.forEach((span, group) => {
       if (span && span[0] === point && span[1] === point) {
-        pieces.append(emptyMarker(group, span));
+        html += '<span class="empty-span ' + colourOf(group) + '" data-group="' + group +
+            '" data-match="' + m + '" title="group ' + group + ': empty, before character ' +
+            point + '"></span>';
       }
     });
     if (i + 1 === points.length) {
       return;
     }
     const end = points[i + 1];
-    const piece = text.slice(point, end);
     const groups = [];
-    charSpans.forEach((span, group) => {
+    clipped.forEach((span, group) => {
       if (span && span[0] <= point && end <= span[1]) {
         groups.push(group);
       }
     });
-    if (groups.length === 0) {
-      pieces.append(piece);
-      return;
-    }
-    const mark = document.createElement('mark');
-    mark.className = colourOf(innermost(groups, charSpans));
-    mark.dataset.groups = groups.join(' ');
-    mark.textContent = piece;
-    pieces.append(mark);
+    const piece = escapeHtml(text.slice(point, end));
+    html += groups.length === 0 ? piece
+        : '<mark class="chosen ' + colourOf(innermost(groups, clipped)) + '" data-groups="' +
+          groups.join(' ') + '" data-match="' + m + '">' + piece + '</mark>';
   });
-  element('highlight').replaceChildren(pieces);
+  return html;
+}
+
+// A sample's text with every match marked (data-match numbers them); the
+// chosen one shows its groups. After no match, a mark where the attempt that
+// got furthest failed.
+function sampleHtml(view, chosen, furthest) {
+  const {text, map, found} = view;
+  const spans = found.spans;
+  const pairs = 2 * found.groupCount;
+  let html = '';
+  let cursor = 0;
+  for (let m = 0; m < found.matches; ++m) {
+    let from = map.floor(spans[m * pairs]);
+    let to = map.ceil(spans[m * pairs + 1]);
+    // Two matches may cut one character between them: it shows in the first.
+    from = Math.max(from, cursor);
+    to = Math.max(to, from);
+    html += escapeHtml(text.slice(cursor, from));
+    if (m === chosen) {
+      const charSpans = matchSpans(found, m).map(([start, end]) => map.span(start, end));
+      html += chosenMatchHtml(text, charSpans, from, to, m);
+    } else if (from === to) {
+      html += '<span class="empty-span whole" data-match="' + m + '"></span>';
+    } else {
+      html += '<mark class="whole" data-match="' + m + '">' + escapeHtml(text.slice(from, to)) +
+          '</mark>';
+    }
+    cursor = to;
+  }
+  if (furthest !== null) {
+    html += escapeHtml(text.slice(cursor, furthest)) +
+        '<span class="furthest" id="furthest" title="the furthest an attempt got"></span>';
+    cursor = furthest;
+  }
+  return html + escapeHtml(text.slice(cursor));
+}
+
+function countText(found) {
+  if (found.refused) return 'refused';
+  if (found.notSearched) return 'not searched';
+  if (found.result < 0) return 'stopped: an error';
+  return found.matches === 0 ? 'No match' : plural(found.matches, 'match', 'matches');
+}
+
+// One view per sample, in order: its number, how many matches, its text.
+function showSampleViews() {
+  const box = element('sample-views');
+  if (!shown || shown.views.length === 0) {
+    box.replaceChildren();
+    return;
+  }
+  const blocks = shown.views.map((view, i) => {
+    const block = document.createElement('div');
+    block.className = 'sample-view';
+    block.dataset.sample = String(i);
+    const title = document.createElement('h3');
+    title.textContent = 'Sample ' + (i + 1) + ': ';
+    const count = document.createElement('span');
+    count.className = 'count';
+    count.textContent = countText(view.found);
+    title.append(count);
+    const pre = document.createElement('pre');
+    pre.className = 'marks';
+    pre.tabIndex = 0;
+    if (i === 0) {
+      pre.id = 'highlight';
+      pre.setAttribute('aria-label', 'The text with every match marked');
+    } else {
+      pre.setAttribute('aria-label', 'Sample ' + (i + 1) + ' with every match marked');
+    }
+    block.append(title, pre);
+    return block;
+  });
+  box.replaceChildren(...blocks);
+  shown.views.forEach((view, i) => markSample(i));
+}
+
+// (Re)marks one sample's text: the chosen match only in the active sample.
+function markSample(i) {
+  const view = shown.views[i];
+  const pre = element('sample-views').children[i].querySelector('pre');
+  const active = i === activeSample;
+  pre.parentElement.classList.toggle('active', active && shown.views.length > 1);
+  if (view.found.refused || view.found.notSearched) {
+    pre.textContent = view.text;
+    return;
+  }
+  const furthest = active && view.found.matches === 0
+      ? furthestCharacter(view, view.found.statistics) : null;
+  pre.innerHTML = sampleHtml(view, active ? selectedMatch : -1, furthest);
 }
 
 function showLegend(spans, charSpans) {
@@ -339,16 +593,16 @@ function showLegend(spans, charSpans) {
   element('legend').replaceChildren(...items);
 }
 
-function cut(text) {
-  return text.length > kSpanTextShown ? text.slice(0, kSpanTextShown) + '\u2026' : text;
+function cut(text, room) {
+  return text.length > room ? text.slice(0, room) + '\u2026' : text;
 }
 
-function showSpanTable(text, spans, charSpans) {
+function showSpanTable(view, spans, charSpans) {
   const rows = spans.map(([start, end], group) => {
     const row = document.createElement('tr');
     const span = charSpans[group];
-    const shown = span ? cut(text.slice(span[0], span[1])) : '';
-    const cells = [String(group), String(start), String(end), shown];
+    const shownText = span ? cut(view.text.slice(span[0], span[1]), kSpanTextShown) : '';
+    const cells = [String(group), String(start), String(end), shownText];
     cells.forEach((value, i) => {
       const cell = document.createElement(i === 0 ? 'th' : 'td');
       if (i === 0) {
@@ -365,6 +619,90 @@ function showSpanTable(text, spans, charSpans) {
   });
   element('spans').tBodies[0].replaceChildren(...rows);
   element('spans').hidden = rows.length === 0;  // no match, no spans
+}
+
+// ---- The match list ---------------------------------------------------------------
+
+// One child per match of the active sample (up to kMatchesListed), with its
+// byte offsets as data-start and data-end, its text and its groups.
+function showMatchList() {
+  const list = element('matches');
+  const more = element('matches-more');
+  const view = shown && shown.views[activeSample];
+  element('matches-sample').textContent =
+      shown && shown.views.length > 1 ? 'sample ' + (activeSample + 1) : 'the sample';
+  if (!view || view.found.refused) {
+    list.replaceChildren();
+    more.hidden = true;
+    return;
+  }
+  const found = view.found;
+  const listed = Math.min(found.matches, kMatchesListed);
+  const items = [];
+  for (let m = 0; m < listed; ++m) {
+    const spans = matchSpans(found, m);
+    const item = document.createElement('li');
+    item.dataset.start = String(spans[0][0]);
+    item.dataset.end = String(spans[0][1]);
+    item.dataset.match = String(m);
+    item.tabIndex = -1;
+    item.setAttribute('role', 'option');
+    item.setAttribute('aria-selected', m === selectedMatch ? 'true' : 'false');
+    item.classList.toggle('selected', m === selectedMatch);
+    const lines = matchLines(view, spans);
+    const where = document.createElement('span');
+    where.className = 'where';
+    where.textContent = spans[0][0] + '\u2013' + spans[0][1];
+    const whole = document.createElement('q');
+    whole.className = 'whole';
+    whole.textContent = cut(lines[0], kMatchTextShown);
+    item.append(where, ' ', whole);
+    for (let g = 1; g < spans.length; ++g) {
+      const group = document.createElement('span');
+      group.className = 'group';
+      group.dataset.group = String(g);
+      if (spans[g][0] < 0) {
+        group.textContent = g + ': -';
+        group.classList.add('no-part');
+      } else {
+        group.append(g + ': ');
+        const text = document.createElement('q');
+        text.className = colourOf(g);
+        text.textContent = cut(lines[g], kMatchTextShown);
+        group.append(text);
+      }
+      item.append(' ', group);
+    }
+    items.push(item);
+  }
+  list.replaceChildren(...items);
+  list.setAttribute('role', 'listbox');
+  more.hidden = found.matches <= listed && found.result >= 0;
+  more.textContent = found.result < 0
+      ? 'The searches stopped after these matches: ' + found.errorLine
+      : 'And ' + plural(found.matches - listed, 'more match', 'more matches') +
+        ', marked in the text but not listed.';
+}
+
+function chooseMatch(m) {
+  if (!shown || m === selectedMatch) {
+    return;
+  }
+  selectedMatch = m;
+  markSample(activeSample);
+  showChosen();
+}
+
+function chooseSample(i) {
+  if (!shown || i === activeSample || i >= shown.views.length) {
+    return;
+  }
+  const before = activeSample;
+  activeSample = i;
+  selectedMatch = 0;
+  markSample(before);
+  markSample(i);
+  showChosen();
 }
 
 // ---- The compiled program -------------------------------------------------------
@@ -394,20 +732,11 @@ function showListing(lines, statistics) {
 // ---- What the search did ------------------------------------------------------
 
 // The character at which the attempt that got furthest failed, or null.
-function furthestCharacter(text, statistics) {
+function furthestCharacter(view, statistics) {
   if (!statistics || statistics.why !== Why.furthest || statistics.furthestOffset < 0) {
     return null;
   }
-  const offset = statistics.furthestOffset;
-  return spansInCharacters(text, [[offset, offset]])[0][0];
-}
-
-function furthestMarker() {
-  const marker = document.createElement('span');
-  marker.className = 'furthest';
-  marker.id = 'furthest';
-  marker.title = 'the furthest an attempt got';
-  return marker;
+  return view.map.floor(statistics.furthestOffset);
 }
 
 function whyText(statistics, furthest) {
@@ -420,7 +749,7 @@ function whyText(statistics, furthest) {
     case Why.furthest:
       return 'Why no match: the attempt that got furthest matched up to byte ' +
           statistics.furthestOffset + ' (character ' + furthest + ', marked in the text), where ' +
-          'the node at ' + statistics.furthestNode + ' (' + statistics.furthestOpcode + ') failed.';
+          'node ' + statistics.furthestNode + ' (' + statistics.furthestNodeName + ') failed.';
     default:
       return '';
   }
@@ -441,11 +770,271 @@ function stepsText(statistics) {
   return text;
 }
 
-function showStatistics(statistics, furthest) {
+// Why there was no match is told only when there was none: after the last
+// match, the search that ended the run has its own why, of no interest.
+function showStatistics(statistics, hasMatch, furthest) {
   const section = element('statistics');
   section.hidden = !statistics;
-  element('why').textContent = statistics ? whyText(statistics, furthest) : '';
+  element('why').textContent = statistics && !hasMatch ? whyText(statistics, furthest) : '';
   element('steps').textContent = statistics ? stepsText(statistics) : '';
+}
+
+// ---- Several samples ------------------------------------------------------------
+
+function renumberSamples() {
+  sampleFields().forEach((field, i) => {
+    field.setAttribute('aria-label', 'Sample ' + (i + 1));
+    const remove = field.parentElement.querySelector('.remove-sample');
+    if (remove) {
+      remove.setAttribute('aria-label', 'Remove sample ' + (i + 1));
+    }
+  });
+}
+
+// A new sample below the others; the first sample stays (it is the dialog's
+// Match field), every other one can be removed.
+function addSample(text) {
+  const box = document.createElement('div');
+  box.className = 'sample';
+  const field = document.createElement('textarea');
+  field.rows = 3;
+  field.spellcheck = false;
+  field.setAttribute('autocapitalize', 'off');
+  field.setAttribute('autocorrect', 'off');
+  field.value = text;
+  const remove = document.createElement('button');
+  remove.type = 'button';
+  remove.className = 'remove-sample';
+  remove.textContent = 'Remove';
+  box.append(field, remove);
+  samplesBox.append(box);
+  renumberSamples();
+  return field;
+}
+
+function removeSample(box) {
+  const index = [...samplesBox.children].indexOf(box);
+  box.remove();
+  renumberSamples();
+  if (activeSample >= index && activeSample > 0) {
+    activeSample -= 1;
+  }
+}
+
+function setSamples(texts) {
+  const fields = sampleFields();
+  fields.slice(1).forEach((field) => field.parentElement.remove());
+  fields[0].value = texts.length > 0 ? texts[0] : '';
+  texts.slice(1).forEach((text) => addSample(text));
+  activeSample = 0;
+}
+
+// ---- The quick reference ----------------------------------------------------------
+
+// The dialect in our own words: each row puts its construct into the
+// expression (before and after go around the selection).
+const kReference = [
+  ['Characters', [
+    ['a', 'a', '', 'the character a itself; every character but those below stands for itself'],
+    ['.', '.', '', 'any one character, a line feed too'],
+    ['\\.', '\\.', '', 'the character after the backslash, whatever it is (\\t is the letter t)'],
+  ]],
+  ['Sets and classes', [
+    ['[abc]', '[', ']', 'any one character of those listed'],
+    ['[a-z]', '[a-z', ']', 'any one character of the range'],
+    ['[^abc]', '[^', ']', 'any one character that is not listed'],
+    ['\\d', '\\d', '', 'a digit, 0 to 9'],
+    ['\\w', '\\w', '', 'a word character: a letter, a digit or _'],
+    ['\\s', '\\s', '', 'white space: space, tab, line feed and the like'],
+    ['\\D \\W \\S', '\\D', '', 'an upper-case class letter takes every character the class does not'],
+  ]],
+  ['How many', [
+    ['x*', '*', '', 'what stands before it, any number of times, as many as can be'],
+    ['x+', '+', '', 'what stands before it, once or more, as many as can be'],
+    ['x?', '?', '', 'what stands before it, or nothing'],
+  ]],
+  ['Groups and choices', [
+    ['(x)', '(', ')', 'a group: its match is reported as group 1, 2, ... by its opening parenthesis'],
+    ['a|b', '|', '', 'either side, the left one tried first'],
+  ]],
+  ['Positions', [
+    ['^', '^', '', 'the start of the text'],
+    ['$', '$', '', 'the end of the text'],
+    ['\\<', '\\<', '', 'the start of a word'],
+    ['\\>', '\\>', '', 'a place whose character is not a word character: the end of a word'],
+  ]],
+];
+
+function buildQuickReference() {
+  const box = element('quick-reference');
+  for (const [title, rows] of kReference) {
+    const heading = document.createElement('h3');
+    heading.textContent = title;
+    const list = document.createElement('dl');
+    for (const [shownAs, before, after, words] of rows) {
+      const term = document.createElement('dt');
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'insert';
+      button.dataset.before = before;
+      button.dataset.after = after;
+      button.title = 'Put ' + before + after + ' into the expression';
+      const code = document.createElement('code');
+      code.textContent = shownAs;
+      button.append(code);
+      term.append(button);
+      const meaning = document.createElement('dd');
+      meaning.textContent = words;
+      list.append(term, meaning);
+    }
+    box.append(heading, list);
+  }
+}
+
+// Puts before and after around the expression field's selection, the cursor
+// after the selection (inside a group or a set), and runs the Try it.
+function insertConstruct(before, after) {
+  const field = expressionField;
+  const from = field.selectionStart ?? field.value.length;
+  const to = field.selectionEnd ?? from;
+  const selected = field.value.slice(from, to);
+  field.value = field.value.slice(0, from) + before + selected + after + field.value.slice(to);
+  const cursor = from + before.length + selected.length;
+  field.focus();
+  field.setSelectionRange(cursor, cursor);
+  tryItSoon();
+}
+
+// ---- The shareable link -----------------------------------------------------------
+
+function openPanels() {
+  return [...document.querySelectorAll('details.panel[open]')].map((panel) => panel.dataset.panel);
+}
+
+function setupState() {
+  const options = {};
+  for (const id of Object.keys(kOptionBits)) {
+    const box = element(id);
+    if (box) {
+      options[id] = box.checked;
+    }
+  }
+  const replacement = element('replacement');
+  return {
+    expression: expressionField.value,
+    samples: sampleFields().map((field) => field.value),
+    replacement: replacement ? replacement.value : '',
+    options,
+    panels: openPanels(),
+  };
+}
+
+function applyState(state) {
+  expressionField.value = typeof state.expression === 'string' ? state.expression : '';
+  setSamples(Array.isArray(state.samples) ? state.samples.map(String) : ['']);
+  const replacement = element('replacement');
+  if (replacement && typeof state.replacement === 'string') {
+    replacement.value = state.replacement;
+  }
+  for (const [id, checked] of Object.entries(state.options || {})) {
+    const box = element(id);
+    if (box && id in kOptionBits) {
+      box.checked = !!checked;
+    }
+  }
+  if (Array.isArray(state.panels)) {
+    document.querySelectorAll('details.panel').forEach((panel) => {
+      panel.open = state.panels.includes(panel.dataset.panel);
+    });
+  }
+}
+
+// base64url of bytes, and back; chunked so that a long text does not
+// overflow the argument list.
+function toBase64Url(bytes) {
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+
+function fromBase64Url(text) {
+  const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) {
+    bytes[i] = binary.charCodeAt(i);
+  }
+  return bytes;
+}
+
+async function throughStream(bytes, stream) {
+  const piped = new Blob([bytes]).stream().pipeThrough(stream);
+  return new Uint8Array(await new Response(piped).arrayBuffer());
+}
+
+// The setup as a fragment. JSON keeps every character, a lone surrogate too
+// (it writes it as an escape), so the texts come back exactly.
+async function encodeSetup(state) {
+  const json = encoder.encode(JSON.stringify(state));
+  if (typeof CompressionStream === 'function') {
+    return kLinkDeflated + toBase64Url(await throughStream(json, new CompressionStream('deflate-raw')));
+  }
+  return kLinkPlain + toBase64Url(json);
+}
+
+async function decodeSetup(fragment) {
+  if (fragment.startsWith(kLinkDeflated)) {
+    const bytes = fromBase64Url(fragment.slice(kLinkDeflated.length));
+    return JSON.parse(decoder.decode(await throughStream(bytes, new DecompressionStream('deflate-raw'))));
+  }
+  if (fragment.startsWith(kLinkPlain)) {
+    return JSON.parse(decoder.decode(fromBase64Url(fragment.slice(kLinkPlain.length))));
+  }
+  return null;
+}
+
+let ownFragment = '';  // the fragment this page wrote itself, not to be read back
+
+async function copyLink() {
+  const fragment = await encodeSetup(setupState());
+  ownFragment = fragment;
+  const url = new URL(window.location.href);
+  url.hash = fragment;
+  history.replaceState(null, '', url.href);
+  const linkField = element('share-link');
+  linkField.value = url.href;
+  element('link-line').hidden = false;
+  let note = 'Copied.';
+  try {
+    await navigator.clipboard.writeText(url.href);
+  } catch (error) {
+    note = 'Select it and copy it: the browser would not let the page do so.';
+    linkField.select();
+  }
+  element('link-note').textContent = note + ' ' + plural(url.href.length, 'character', 'characters') + '.';
+}
+
+// Reads a setup from the address, if it holds one, and runs its Try it.
+async function restoreFromAddress() {
+  const fragment = window.location.hash.slice(1);
+  if (fragment === '' || fragment === ownFragment) {
+    return false;
+  }
+  restoring = true;
+  showState();
+  try {
+    const state = await decodeSetup(fragment);
+    if (state) {
+      applyState(state);
+      ownFragment = fragment;
+    }
+  } catch (error) {
+    showMessage('The address holds no setup this page can read: ' + error.message);
+  }
+  restoring = false;
+  tryIt();
+  return true;
 }
 
 // ---- Wiring ---------------------------------------------------------------------
@@ -455,7 +1044,59 @@ element('workbench').addEventListener('submit', (event) => {
   tryIt();
 });
 expressionField.addEventListener('input', tryItSoon);
-matchField.addEventListener('input', tryItSoon);
+samplesBox.addEventListener('input', tryItSoon);
+samplesBox.addEventListener('focusin', (event) => {
+  const index = sampleFields().indexOf(event.target);
+  if (index >= 0) {
+    chooseSample(index);
+  }
+});
+samplesBox.addEventListener('click', (event) => {
+  const remove = event.target.closest('.remove-sample');
+  if (remove) {
+    removeSample(remove.parentElement);
+    tryIt();
+  }
+});
+element('add-sample').addEventListener('click', () => {
+  addSample('').focus();
+  tryIt();
+});
+element('copy-link').addEventListener('click', () => {
+  copyLink();
+});
+element('sample-views').addEventListener('click', (event) => {
+  const block = event.target.closest('.sample-view');
+  if (!block) {
+    return;
+  }
+  chooseSample(Number(block.dataset.sample));
+  const mark = event.target.closest('[data-match]');
+  if (mark) {
+    chooseMatch(Number(mark.dataset.match));
+  }
+});
+element('matches').addEventListener('click', (event) => {
+  const item = event.target.closest('li');
+  if (item) {
+    chooseMatch(Number(item.dataset.match));
+  }
+});
+element('quick-reference').addEventListener('click', (event) => {
+  const button = event.target.closest('button.insert');
+  if (button) {
+    insertConstruct(button.dataset.before, button.dataset.after);
+  }
+});
+for (const id of Object.keys(kOptionBits)) {
+  const box = element(id);
+  if (box) {
+    box.addEventListener('change', tryItSoon);
+  }
+}
+window.addEventListener('hashchange', () => {
+  restoreFromAddress();
+});
 
 // The results list moves its selection with the arrow keys, like the dialog's box.
 resultsBox.addEventListener('keydown', (event) => {
@@ -475,5 +1116,7 @@ resultsBox.addEventListener('click', (event) => {
   }
 });
 
+buildQuickReference();
 showState();
 startWorker();
+restoreFromAddress();

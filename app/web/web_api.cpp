@@ -1,7 +1,7 @@
 // The web page's door into the engine: a plain C API for the module's
 // JavaScript. One Try it (its result lines, exactly as the dialog shows them,
-// the byte spans of the match and what the search did), and the compiled
-// program's listing.
+// the byte spans of the match and what the search did), every match of each
+// sample under one compiled expression, and the compiled program's listing.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -35,7 +35,7 @@ struct LastTryIt {
   bool m_has_stats = false;  // false after a refusal or a regexp error
   re_search_stats m_stats{};
   std::string m_must_text;        // the text every match needs, when the program has one
-  std::string m_furthest_opcode;  // the opcode of the node that failed furthest, if any
+  std::string m_furthest_node;  // the node that failed furthest as the listing names it, if any
 };
 
 // What fw_stat reads, in this order.
@@ -93,8 +93,50 @@ void SearchWithStatistics(const std::string& expression, const std::string& subj
     last.m_must_text.assign(program->must_text, static_cast<std::size_t>(program->must_len));
   }
   if (stats.furthest_node >= 1 && stats.furthest_node < RE_MAX_CODE) {
-    const char* name = OpcodeName(program->code[stats.furthest_node]);
-    last.m_furthest_opcode = name != nullptr ? name : "";
+    last.m_furthest_node = NodeSummary(*program, stats.furthest_node);
+  }
+}
+
+// The expression the samples are searched with, compiled once per request.
+struct Prepared {
+  std::unique_ptr<re_program, void (*)(re_program*)> m_program{nullptr, re_release};
+  re_compile_detail m_detail{-1, nullptr};
+  int m_group_count = 0;
+  // Every match of the last sample: group_count spans each, start then end.
+  std::vector<int32_t> m_spans;
+};
+
+Prepared& Current() {
+  static Prepared prepared;
+  return prepared;
+}
+
+// Sums one search into a run's record: counts add, the largest memory and
+// depth stay, why and where come from the latest search.
+void AddStatistics(const re_search_stats& stats, re_search_stats& total) {
+  total.attempts += stats.attempts;
+  total.steps += stats.steps;
+  total.memo_used = total.memo_used != 0 || stats.memo_used != 0 ? 1 : 0;
+  total.memo_bytes = stats.memo_bytes > total.memo_bytes ? stats.memo_bytes : total.memo_bytes;
+  total.deepest_backtrack = stats.deepest_backtrack > total.deepest_backtrack
+                                ? stats.deepest_backtrack
+                                : total.deepest_backtrack;
+  total.why = stats.why;
+  total.furthest_offset = stats.furthest_offset;
+  total.furthest_node = stats.furthest_node;
+}
+
+// What the page's statistics show for the search that ended the last find-all.
+void KeepStatistics(const re_program& program, const re_search_stats& stats, LastTryIt& last) {
+  last.m_has_stats = true;
+  last.m_stats = stats;
+  last.m_must_text.clear();
+  if (program.must_text != nullptr && program.must_len > 0) {
+    last.m_must_text.assign(program.must_text, static_cast<std::size_t>(program.must_len));
+  }
+  last.m_furthest_node.clear();
+  if (stats.furthest_node >= 1 && stats.furthest_node < RE_MAX_CODE) {
+    last.m_furthest_node = NodeSummary(program, stats.furthest_node);
   }
 }
 
@@ -183,10 +225,11 @@ EMSCRIPTEN_KEEPALIVE double fw_stat(int field) {
   }
 }
 
-// The must-text's bytes (not terminated), and the failing node's opcode name.
+// The must-text's bytes (not terminated), and the failing node as the
+// listing names it (opcode and operand, as fennick-cli --why does).
 EMSCRIPTEN_KEEPALIVE const char* fw_must_text_data() { return Last().m_must_text.data(); }
 EMSCRIPTEN_KEEPALIVE int fw_must_text_size() { return static_cast<int>(Last().m_must_text.size()); }
-EMSCRIPTEN_KEEPALIVE const char* fw_furthest_opcode() { return Last().m_furthest_opcode.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* fw_furthest_node() { return Last().m_furthest_node.c_str(); }
 
 // Why the last Try it was refused, NUL-terminated; empty when it was not.
 EMSCRIPTEN_KEEPALIVE const char* fw_message() { return Last().m_message.c_str(); }
@@ -213,6 +256,90 @@ EMSCRIPTEN_KEEPALIVE const char* fw_listing(const char* expression, int expressi
   }
   return last.m_listing.c_str();
 }
+
+// Compiles the expression that fw_find_all searches with; RE_OK or the
+// compiler's negative code, its offset and words in fw_error_offset and
+// fw_error_detail. options are as the command line's: 0 for none.
+EMSCRIPTEN_KEEPALIVE int fw_prepare(const char* expression, int expression_size,
+                                    unsigned options) {
+  Prepared& prepared = Current();
+  prepared = Prepared{};
+  const std::string expr(expression, static_cast<std::size_t>(expression_size));
+  if (expr.find('\0') != std::string::npos) {
+    return RE_EINVAL;  // the page refuses such an expression before it asks
+  }
+  if (options != 0) {
+    return RE_EINVAL;  // no search options yet
+  }
+  re_program* compiled = nullptr;
+  const int code = re_compile_detailed(&compiled, expr.c_str(), &prepared.m_detail);
+  if (code != RE_OK) {
+    return code;
+  }
+  prepared.m_program.reset(compiled);
+  prepared.m_group_count = re_nsubexp(compiled);
+  return RE_OK;
+}
+
+EMSCRIPTEN_KEEPALIVE int fw_error_offset() { return Current().m_detail.offset; }
+EMSCRIPTEN_KEEPALIVE const char* fw_error_detail() {
+  const char* detail = Current().m_detail.detail;
+  return detail != nullptr ? detail : "";
+}
+EMSCRIPTEN_KEEPALIVE int fw_group_count() { return Current().m_group_count; }
+
+// Every match of a sample (no NUL in it), left to right and none overlapping,
+// as fennick-cli --all finds them: the next search starts where a match ended,
+// one byte further after an empty one. Returns the number of matches, or the
+// negative code that ended the searches (the matches before it are kept).
+// The statistics (fw_stat) are summed over the searches as fennick-cli
+// --stats sums them; why there was no match is the last search's.
+EMSCRIPTEN_KEEPALIVE int fw_find_all(const char* subject, int subject_size) {
+  Prepared& prepared = Current();
+  prepared.m_spans.clear();
+  LastTryIt& last = Last();
+  last.m_has_stats = false;
+  const re_program* program = prepared.m_program.get();
+  if (program == nullptr) {
+    return RE_EINVAL;
+  }
+  const std::string text(subject, static_cast<std::size_t>(subject_size));
+  const auto length = static_cast<int32_t>(text.size());
+  const auto count = static_cast<std::size_t>(prepared.m_group_count);
+  std::vector<re_span> spans(count);
+  re_search_stats total{};
+  int matches = 0;
+  for (int32_t offset = 0; offset <= length;) {
+    spans.assign(count, re_span{-1, -1});
+    re_search_stats stats{};
+    const int found = re_search(program, text.c_str(), length, offset,
+                                prepared.m_group_count, spans.data(), &stats);
+    AddStatistics(stats, total);
+    if (found <= 0) {
+      KeepStatistics(*program, total, last);
+      return found < 0 ? found : matches;
+    }
+    for (const re_span& span : spans) {
+      prepared.m_spans.push_back(span.start);
+      prepared.m_spans.push_back(span.end);
+    }
+    ++matches;
+    offset = spans[0].end > spans[0].start ? spans[0].end : spans[0].end + 1;
+  }
+  KeepStatistics(*program, total, last);  // the last match ended the text
+  return matches;
+}
+
+// The result line of a negative code, as a Try it shows it.
+EMSCRIPTEN_KEEPALIVE const char* fw_error_line(int code) {
+  static std::string line;
+  line = RegexpErrorLine(code);
+  return line.c_str();
+}
+
+// The spans fw_find_all found: fw_group_count pairs per match.
+EMSCRIPTEN_KEEPALIVE const int32_t* fw_spans_data() { return Current().m_spans.data(); }
+EMSCRIPTEN_KEEPALIVE int fw_spans_size() { return static_cast<int>(Current().m_spans.size()); }
 
 EMSCRIPTEN_KEEPALIVE const char* fw_version() { return FENNICK_VERSION_STRING; }
 

@@ -1,6 +1,8 @@
 // The search worker: a long text or a heavy expression runs here, so the page
 // never freezes. One request at a time; the page ends a worker whose search it
-// no longer needs and starts a fresh one.
+// no longer needs and starts a fresh one. A request is the expression, its
+// options and every sample; the answer is the first sample's Try it (the
+// dialog's lines), every match of each sample and the program listing.
 'use strict';
 importScripts('fennick_api.js', 'fennick.js');
 
@@ -8,26 +10,50 @@ const ready = FennickModule();
 const encoder = new TextEncoder();
 const decoder = new TextDecoder('utf-8');  // a cut UTF-8 sequence shows as U+FFFD
 
-function answer(wasm, expression, text) {
+function statisticsOf(statistics) {
+  return statistics && {...statistics, mustText: decoder.decode(statistics.mustText)};
+}
+
+// The engine takes NUL-terminated texts: a sample holding a NUL is refused.
+function nulMessage(what, bytes) {
+  const at = bytes.indexOf(0);
+  return at < 0 ? '' : 'The ' + what + ' holds a NUL byte at offset ' + at +
+      ', which the engine cannot take.';
+}
+
+function answer(wasm, expression, texts, options) {
   const started = performance.now();
   const expressionBytes = encoder.encode(expression);
-  const result = fennickTryIt(wasm, expressionBytes, encoder.encode(text));
-  return {
-    outcome: result.outcome,
-    lines: result.lines.map((bytes) => decoder.decode(bytes)),
-    spans: result.spans,
-    message: result.message,
-    statistics: result.statistics && {
-      ...result.statistics,
-      mustText: decoder.decode(result.statistics.mustText),
-    },
+  const samples = texts.map((text) => encoder.encode(text));
+  const first = fennickTryIt(wasm, expressionBytes, samples[0]);
+  const reply = {
+    outcome: first.outcome,
+    lines: first.lines.map((bytes) => decoder.decode(bytes)),
+    message: first.message,
     listing: fennickListing(wasm, expressionBytes),
-    milliseconds: performance.now() - started,
+    samples: [],
+    errorOffset: -1,
+    errorDetail: '',
   };
+  if (first.outcome === FennickOutcome.refused && nulMessage('expression', expressionBytes)) {
+    reply.milliseconds = performance.now() - started;
+    return reply;
+  }
+  const searchable = samples.map((bytes) => nulMessage('text', bytes) === '');
+  const all = fennickFindAll(wasm, expressionBytes, samples.map((bytes, i) =>
+    searchable[i] ? bytes : new Uint8Array(0)), options);
+  reply.errorOffset = all.errorOffset;
+  reply.errorDetail = all.errorDetail;
+  reply.samples = all.samples.map((found, i) => searchable[i]
+      ? {...found, statistics: statisticsOf(found.statistics), refused: ''}
+      : {groupCount: found.groupCount, matches: 0, spans: new Int32Array(0), result: 0,
+         statistics: null, refused: nulMessage('text', samples[i])});
+  reply.milliseconds = performance.now() - started;
+  return reply;
 }
 
 self.onmessage = async (event) => {
-  const {id, expression, text} = event.data;
+  const {id, expression, samples, options} = event.data;
   let wasm;
   try {
     wasm = await ready;
@@ -36,7 +62,8 @@ self.onmessage = async (event) => {
     return;
   }
   try {
-    self.postMessage({id, ...answer(wasm, expression, text)});
+    const reply = answer(wasm, expression, samples, options || 0);
+    self.postMessage({id, ...reply}, reply.samples.map((sample) => sample.spans.buffer));
   } catch (error) {
     // A trap leaves the module in no known state: the page replaces this worker.
     self.postMessage({id, failure: 'The search stopped: ' + error});

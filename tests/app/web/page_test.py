@@ -286,7 +286,7 @@ class PageTest(unittest.TestCase):
         try_it("a(b|c)+d", "xxabcbce")
         self.assertEqual(field("why").text,
                          "Why no match: the attempt that got furthest matched up to byte 7 "
-                         "(character 7, marked in the text), where the node at 43 (LITERAL) "
+                         "(character 7, marked in the text), where node 43 (LITERAL \"d\") "
                          "failed.")
         before_marker = driver.execute_script(
             "const range = document.createRange();"

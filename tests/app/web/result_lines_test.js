@@ -107,7 +107,7 @@ test('the statistics say why there is no match', async () => {
                      expression);
   }
   const stats = fennickTryIt(wasm, text('a(b|c)+d'), text('xxabcbce')).statistics;
-  assert.equal(stats.furthestOpcode, 'LITERAL');
+  assert.equal(stats.furthestNodeName, 'LITERAL "d"');
   assert.equal(stats.attempts, 2);
   assert.ok(stats.steps > 0);
   assert.equal(fennickTryIt(wasm, text('('), text('a')).statistics, null);
