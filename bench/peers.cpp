@@ -1,6 +1,8 @@
 // The peer engines. Each is set to our engine's semantics where they differ
 // by default: '.' also matches a line feed, '$' only at the end of the text,
 // '^' only at its start, bytes rather than UTF-8.
+#include <cstdint>
+
 #include "bench/peers.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -196,6 +198,83 @@ class IteratorRegexEngine final : public Engine {
   Regex re_;
 };
 
+// Rust's regex crate through the C functions of rust/src/lib.rs: regex::bytes,
+// Unicode off, '.' matching a line feed (its '^' and '$' already hold only at
+// the text's ends). Built without it, the peer is there but unavailable.
+#if FENNICK_BENCH_RUST
+extern "C" {
+struct FennickRustRegex;
+FennickRustRegex* fennick_rust_compile(const char* pattern, std::size_t len);
+void fennick_rust_release(FennickRustRegex* re);
+std::size_t fennick_rust_groups(const FennickRustRegex* re);
+int fennick_rust_find(const FennickRustRegex* re, const char* text, std::size_t len,
+                      std::size_t start, std::size_t* span);
+int fennick_rust_find_groups(FennickRustRegex* re, const char* text, std::size_t len,
+                             std::size_t start, std::size_t groups, std::intptr_t* spans);
+int fennick_rust_is_match(const FennickRustRegex* re, const char* text, std::size_t len);
+}
+
+class RustEngine final : public Engine {
+ public:
+  ~RustEngine() override { fennick_rust_release(re_); }
+  const char* Name() const override { return "rust"; }
+
+  bool Compile(const std::string& pattern) override {
+    fennick_rust_release(re_);
+    re_ = fennick_rust_compile(pattern.data(), pattern.size());
+    groups_ = re_ != nullptr ? std::min<std::size_t>(fennick_rust_groups(re_), kMaxGroups) : 0;
+    return re_ != nullptr;
+  }
+
+  long CountAll(const char* text, std::size_t len, bool read_groups) override {
+    std::intptr_t spans[2 * kMaxGroups];
+    long count = 0;
+    std::size_t offset = 0;
+    while (offset <= len) {
+      std::size_t start = 0;
+      std::size_t end = 0;
+      if (read_groups) {
+        if (fennick_rust_find_groups(re_, text, len, offset, groups_, spans) == 0) {
+          break;
+        }
+        for (std::size_t i = 0; i < groups_; ++i) {
+          g_group_sink = g_group_sink + static_cast<long>(spans[2 * i] + spans[2 * i + 1]);
+        }
+        start = static_cast<std::size_t>(spans[0]);
+        end = static_cast<std::size_t>(spans[1]);
+      } else {
+        std::size_t span[2];
+        if (fennick_rust_find(re_, text, len, offset, span) == 0) {
+          break;
+        }
+        start = span[0];
+        end = span[1];
+      }
+      ++count;
+      offset = end == start ? end + 1 : end;
+    }
+    return count;
+  }
+
+  Outcome Search(const char* text, std::size_t len) override {
+    return fennick_rust_is_match(re_, text, len) != 0 ? Outcome::kMatch : Outcome::kNoMatch;
+  }
+
+ private:
+  FennickRustRegex* re_ = nullptr;
+  std::size_t groups_ = 0;
+};
+#else
+class RustEngine final : public Engine {
+ public:
+  const char* Name() const override { return "rust"; }
+  bool Available() const override { return false; }
+  bool Compile(const std::string&) override { return false; }
+  long CountAll(const char*, std::size_t, bool) override { return -1; }
+  Outcome Search(const char*, std::size_t) override { return Outcome::kGaveUp; }
+};
+#endif
+
 using BoostEngine = IteratorRegexEngine<boost::regex, boost::cmatch, boost::match_flag_type>;
 using StdRegexEngine =
     IteratorRegexEngine<std::regex, std::cmatch, std::regex_constants::match_flag_type>;
@@ -275,6 +354,7 @@ std::vector<std::unique_ptr<Engine>> MakePeers() {
   peers.push_back(std::make_unique<PosixEngine>());
   peers.push_back(std::make_unique<StdRegexEngine>("std::regex", std::regex::ECMAScript,
                                                    std::regex_constants::match_prev_avail));
+  peers.push_back(std::make_unique<RustEngine>());
   return peers;
 }
 

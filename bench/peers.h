@@ -1,7 +1,8 @@
 // One interface over every engine in the comparison: compile a pattern in the
 // engine's own syntax, count all non-overlapping matches (find-all), or make
 // one search. The peers are PCRE2 (interpreter and JIT), RE2, Boost.Regex,
-// glibc's POSIX regexec and libstdc++'s std::regex; ours lives in ours.h.
+// glibc's POSIX regexec, libstdc++'s std::regex and Rust's regex crate (where
+// it could be built); ours lives in ours.h.
 #ifndef FENNICK_BENCH_PEERS_H
 #define FENNICK_BENCH_PEERS_H
 
@@ -24,6 +25,8 @@ class Engine {
  public:
   virtual ~Engine() = default;
   virtual const char* Name() const = 0;
+  // False for a peer left out of this build: its cells read n/a.
+  virtual bool Available() const { return true; }
   // Compiles pattern, written in this engine's syntax; false when refused.
   virtual bool Compile(const std::string& pattern) = 0;
   // Non-overlapping matches in text[0, len), where text[len] is NUL, scanning

@@ -144,6 +144,11 @@ void PrepareRow(const Row& row, double min_seconds) {
     Engine* engine = g_engines.back().get();
     const std::string name = engine->Name();
     Cell& cell = g_cells[{row.label, name}];
+    if (!engine->Available()) {
+      cell.note = "n/a";
+      std::printf(" %s:n/a", name.c_str());
+      continue;
+    }
     if (!engine->Compile(bench::PatternFor(*row.workload, name))) {
       cell.note = "refused";
       std::printf(" %s:refused", name.c_str());

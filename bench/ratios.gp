@@ -17,4 +17,4 @@ set xtics rotate by -35 scale 0 font ",9"
 set key outside right top
 set datafile missing "NaN"
 set arrow from graph 0, first 1 to graph 1, first 1 nohead lw 2 lc rgb "black"
-plot for [col=2:7] dir."/ratios.dat" using col:xtic(1) title columnheader(col)
+plot for [col=2:8] dir."/ratios.dat" using col:xtic(1) title columnheader(col)

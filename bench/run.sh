@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config libbenchmark-dev libpcre2-dev libre2-dev
-  libboost-regex-dev gnuplot-nox)
+  libboost-regex-dev gnuplot-nox cargo rustc librust-regex-dev)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -45,7 +45,9 @@ fi
     "re2 $(dpkg-query -W -f='${Version}' libre2-dev)," \
     "boost $(dpkg-query -W -f='${Version}' libboost-regex-dev)," \
     "glibc $(dpkg-query -W -f='${Version}' "libc6:$(dpkg --print-architecture)")," \
-    "libstdc++ of g++ $(g++ -dumpversion)"
+    "libstdc++ of g++ $(g++ -dumpversion)," \
+    "rust regex $(dpkg-query -W -f='${Version}' librust-regex-dev 2>/dev/null || echo n/a)" \
+    "(rustc $(/usr/bin/rustc --version 2>/dev/null | cut -d' ' -f2 || echo n/a))"
 } > "$out/machine.txt"
 cat "$out/machine.txt"
 

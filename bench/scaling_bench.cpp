@@ -38,7 +38,7 @@ constexpr int kLimitMilliseconds = 2000;
 constexpr double kMeasureSeconds = 0.25;
 
 struct Measure {
-  enum { kDone, kGaveUp, kTimeout, kCrashed, kRefused, kSkipped } status = kSkipped;
+  enum { kDone, kGaveUp, kTimeout, kCrashed, kRefused, kUnavailable, kSkipped } status = kSkipped;
   double seconds = 0;  // per search
   Outcome outcome = Outcome::kNoMatch;
 };
@@ -107,6 +107,8 @@ std::string Describe(const Measure& m) {
       return "crashed";
     case Measure::kRefused:
       return "refused";
+    case Measure::kUnavailable:
+      return "n/a";
     case Measure::kSkipped:
       return "(> limit)";
   }
@@ -172,7 +174,9 @@ int main(int argc, char** argv) {
       for (std::size_t e = 0; e < engines.size(); ++e) {
         Engine& engine = *engines[e];
         Measure m;
-        if (!engine.Compile(bench::PatternFor(family, e == 0 ? "fennick" : engine.Name()))) {
+        if (!engine.Available()) {
+          m.status = Measure::kUnavailable;
+        } else if (!engine.Compile(bench::PatternFor(family, e == 0 ? "fennick" : engine.Name()))) {
           m.status = Measure::kRefused;
         } else if (!over_limit[e]) {
 #ifdef FENNICK_SCALING_PLAIN

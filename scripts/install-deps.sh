@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev googletest libbenchmark-dev valgrind
   # the differential oracle
   libpcre2-dev
+  # the benchmarks' Rust regex peer, built offline from Debian's crate sources
+  cargo rustc librust-regex-dev
   # the man page, the installed tree's pkg-config consumers, the .deb's dependencies
   scdoc pkgconf dpkg-dev
   # fennick-cli's line editing and history (libedit: BSD licence)
