@@ -624,7 +624,8 @@ function showSpanTable(view, spans, charSpans) {
 // ---- The match list ---------------------------------------------------------------
 
 // One child per match of the active sample (up to kMatchesListed), with its
-// byte offsets as data-start and data-end, its text and its groups.
+// byte offsets as data-start and data-end, its text and its groups (each with
+// its own data-start and data-end, -1 for a group that took no part).
 function showMatchList() {
   const list = element('matches');
   const more = element('matches-more');
@@ -661,6 +662,8 @@ function showMatchList() {
       const group = document.createElement('span');
       group.className = 'group';
       group.dataset.group = String(g);
+      group.dataset.start = String(spans[g][0]);
+      group.dataset.end = String(spans[g][1]);
       if (spans[g][0] < 0) {
         group.textContent = g + ': -';
         group.classList.add('no-part');
@@ -1030,7 +1033,11 @@ async function restoreFromAddress() {
       ownFragment = fragment;
     }
   } catch (error) {
-    showMessage('The address holds no setup this page can read: ' + error.message);
+    // Said beside the link, where the next Try it's message does not wipe it.
+    element('share-link').value = window.location.href;
+    element('link-note').textContent = 'The address holds no setup this page can read: ' +
+        error.message;
+    element('link-line').hidden = false;
   }
   restoring = false;
   tryIt();

@@ -1,16 +1,21 @@
 #!/usr/bin/python3
 """The web page in headless Chromium, driven through WebDriver with real key
 events: result lines, highlighted ranges, errors, non-ASCII text, a 1 MB text,
-a heavy search that leaves the page responsive, and the keyboard.
+a heavy search that leaves the page responsive, and the keyboard; every match
+of several samples, the shareable link and the quick reference. What the page
+finds is checked against fennick-cli for the same input.
 
 Usage: page_test.py WEB_DIR [--screenshots DIR]
 Chromium and its driver come from PATH, or from FENNICK_CHROMIUM and
-FENNICK_CHROMEDRIVER.
+FENNICK_CHROMEDRIVER; fennick-cli from FENNICK_CLI, or the release build's.
 """
 import functools
 import http.server
+import json
 import os
+import random
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -47,6 +52,34 @@ def find_program(variable, names):
         if found:
             return found
     raise RuntimeError(f"none of {names} found (set {variable}, or run scripts/install-deps.sh)")
+
+
+def cli_path():
+    path = os.environ.get("FENNICK_CLI") or os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+        "build", "release", "app", "cli", "fennick-cli")
+    if not os.access(path, os.X_OK):
+        raise RuntimeError(f"no fennick-cli at {path} (set FENNICK_CLI, or build the release "
+                           "preset: make test-web does)")
+    return path
+
+
+def cli(*arguments):
+    """fennick-cli's exit status and standard output (bytes) for the arguments."""
+    done = subprocess.run([cli_path(), *arguments], capture_output=True, timeout=60)
+    return done.returncode, done.stdout
+
+
+def cli_matches(expression, text, *options):
+    """Every match as fennick-cli --all --json finds it: a list of span lists."""
+    status, out = cli("--all", "--json", *options, "--", expression, text)
+    assert status in (0, 1), (expression, text, status)
+    matches = []
+    for line in out.decode("utf-8").splitlines():
+        record = json.loads(line)
+        if record["outcome"] == "match":
+            matches.append([[span["start"], span["end"]] for span in record["spans"]])
+    return matches
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -173,6 +206,52 @@ def try_it(expression, text):
     wait_until_idle()
 
 
+def sample_fields():
+    return driver.find_elements(By.CSS_SELECTOR, "#samples textarea")
+
+
+def set_samples(texts):
+    """As many samples as texts, their values set by script, then one real key
+    in the first so that the page reacts as to typing."""
+    while len(sample_fields()) < len(texts):
+        field("add-sample").click()
+    while len(sample_fields()) > len(texts):
+        driver.find_elements(By.CSS_SELECTOR, "#samples .remove-sample")[-1].click()
+    for element, text in zip(sample_fields(), texts):
+        driver.execute_script("arguments[0].value = arguments[1];", element, text)
+    first = sample_fields()[0]
+    first.click()
+    first.send_keys(Keys.END, "x", Keys.BACKSPACE)
+    wait_until_idle()
+
+
+def listed_matches():
+    """The match list: each match's spans, the whole match's then each group's."""
+    return driver.execute_script("""
+        return [...document.getElementById('matches').children].map((item) =>
+          [[Number(item.dataset.start), Number(item.dataset.end)]].concat(
+            [...item.querySelectorAll('.group')].map((g) =>
+              [Number(g.dataset.start), Number(g.dataset.end)])));""")
+
+
+def show_sample(index):
+    """Makes sample index the one whose matches the list shows."""
+    sample_fields()[index].click()
+    WebDriverWait(driver, RESULT_WAIT_S).until(
+        lambda d: d.execute_script(
+            "return document.querySelectorAll('.sample-view')[arguments[0]]"
+            ".classList.contains('active') || arguments[1] === 1;",
+            index, len(sample_fields())))
+
+
+def marked_matches(index):
+    """How many matches sample index has marked in its text."""
+    return driver.execute_script(
+        "const pre = document.querySelectorAll('.sample-view pre')[arguments[0]];"
+        "return new Set([...pre.querySelectorAll('[data-match]')]"
+        ".map((e) => e.dataset.match)).size;", index)
+
+
 # ---- The cases --------------------------------------------------------------------
 
 # expression, text, result lines, highlighted text of each group (by number)
@@ -212,6 +291,20 @@ ERRORS = [
     ("[z-a]", "Regexp Error: invalid character range"),
     ("a\\", "Regexp Error: invalid escape \\ sequence"),
     ("(a)" * 128, "Regexp Error: regular expression too big"),
+]
+
+
+# expression, its samples: every match of each, as fennick-cli --all finds them
+ALL_MATCHES = [
+    ("(a)|b", ["abcab", "", "xyz"]),
+    # empty matches: the next search starts one byte further
+    ("x*", ["axxb", ""]),
+    ("", ["ab"]),
+    ("$", ["abc"]),
+    # byte offsets past non-ASCII characters, and a group inside a repeat
+    ("(\u00e9|e)+", ["e\u00e9\u00e9 caf\u00e9 \U0001F98Ae"]),
+    ("\\<(\\w)\\w*", ["the quick, brown fox"]),
+    ("(\\d+)(-(\\d+))?", ["1-2 34 5-67-8"]),
 ]
 
 
@@ -279,6 +372,142 @@ class PageTest(unittest.TestCase):
         wait_until_idle()
         self.assertEqual(field("message").text, "")
         self.assertEqual(result_lines(), ["b"])
+
+    # ---- Every match of several samples ---------------------------------------------
+
+    def test_every_match_of_each_sample_is_that_of_the_command_line(self):
+        for expression, samples in ALL_MATCHES:
+            with self.subTest(expression=expression):
+                type_into("expression", expression)
+                set_samples(samples)
+                counts = [e.text for e in driver.find_elements(By.CSS_SELECTOR,
+                                                                ".sample-view .count")]
+                for i, text in enumerate(samples):
+                    show_sample(i)
+                    expected = cli_matches(expression, text)
+                    self.assertEqual(listed_matches(), expected, text)
+                    self.assertEqual(marked_matches(i), len(expected), text)
+                    self.assertEqual(counts[i], {0: "No match", 1: "1 match"}.get(
+                        len(expected), f"{len(expected)} matches"))
+
+    def test_choosing_a_match_shows_its_lines_and_the_first_shows_the_dialogs(self):
+        try_it("(a)|(b)", "xab")
+        driver.find_elements(By.CSS_SELECTOR, "#matches li")[1].click()
+        self.assertEqual(result_lines(), ["b", "-", "b"])
+        self.assertEqual(highlighted(), {"0": "b", "2": "b"})
+        driver.find_elements(By.CSS_SELECTOR, "#highlight [data-match='0']")[0].click()
+        self.assertEqual(result_lines(), ["a", "a", "-"])
+        self.assertEqual(highlighted(), {"0": "a", "1": "a"})
+
+    def test_samples_are_added_and_removed_each_with_its_own_matches(self):
+        type_into("expression", "o+")
+        field("add-sample").click()
+        self.assertEqual(len(sample_fields()), 2)
+        # one click gives a new sample, ready for typing
+        driver.switch_to.active_element.send_keys("foo boo")
+        field("add-sample").click()
+        driver.switch_to.active_element.send_keys("o")
+        wait_until_idle()
+        counts = lambda: [e.text for e in driver.find_elements(By.CSS_SELECTOR,
+                                                                ".sample-view .count")]
+        self.assertEqual(counts(), ["No match", "2 matches", "1 match"])
+        removes = driver.find_elements(By.CSS_SELECTOR, "#samples .remove-sample")
+        self.assertEqual(len(removes), 2)  # the first sample is the dialog's Match field
+        removes[0].click()
+        wait_until_idle()
+        self.assertEqual([f.get_attribute("value") for f in sample_fields()], ["", "o"])
+        self.assertEqual(counts(), ["No match", "1 match"])
+
+    # ---- The shareable link ---------------------------------------------------------------
+
+    def test_link_restores_the_setup_exactly(self):
+        rng = random.Random(19)
+        long_text = "".join(rng.choice("ab \u00e9\u65e5\n\U0001F98A") for _ in range(40000))
+        samples = ["tab\there\nline feed, # % & + = ? and \u00e9\U0001F98A", "",
+                   "a NUL \u0000 inside", long_text]
+        expression = "(\u00e9|#)+%?"
+        type_into("expression", expression)
+        set_samples(samples)
+        field("reference-panel").find_element(By.TAG_NAME, "summary").click()
+        field("program-panel").find_element(By.TAG_NAME, "summary").click()
+        show_sample(3)
+        before = listed_matches()
+        field("copy-link").click()
+        WebDriverWait(driver, RESULT_WAIT_S).until(
+            lambda d: "#" in field("share-link").get_attribute("value"))
+        link = field("share-link").get_attribute("value")
+        self.assertLess(len(link), 100000)  # deflated: the long text is no burden
+        driver.get("about:blank")
+        driver.get(link)
+        wait_until_idle()
+        self.assertEqual(field("expression").get_attribute("value"), expression)
+        self.assertEqual([f.get_attribute("value") for f in sample_fields()], samples)
+        self.assertEqual(field("reference-panel").get_attribute("open"), "true")
+        self.assertIsNone(field("program-panel").get_attribute("open"))
+        show_sample(3)
+        self.assertEqual(listed_matches(), before)
+
+    def test_a_damaged_link_says_so_and_leaves_the_page_usable(self):
+        driver.get(page_url() + "#z=not-deflate-data")
+        wait_until_idle()
+        self.assertTrue(field("link-note").text.startswith("The address holds no setup"))
+        try_it("b", "ab")
+        self.assertEqual(result_lines(), ["b"])
+
+    # ---- The quick reference ----------------------------------------------------------------
+
+    def reference_buttons(self):
+        return {button.text: button
+                for button in driver.find_elements(By.CSS_SELECTOR, "#quick-reference button")}
+
+    def test_quick_reference_puts_a_construct_where_the_cursor_is(self):
+        field("reference-panel").find_element(By.TAG_NAME, "summary").click()
+        field("match").send_keys("xaby1")
+        for expression, selection, construct, after in [
+                ("ab", (1, 2), "(x)", "a(b)"),   # around the selection
+                ("xy", (0, 2), "[abc]", "[xy]"),
+                ("ab", (2, 2), "\\d", "ab\\d"),
+                ("ab", (0, 0), "^", "^ab"),
+                ("ab", (1, 1), "x+", "a+b")]:
+            with self.subTest(construct=construct, expression=expression):
+                driver.execute_script(
+                    "arguments[0].value = arguments[1];"
+                    "arguments[0].setSelectionRange(arguments[2], arguments[3]);",
+                    field("expression"), expression, *selection)
+                self.reference_buttons()[construct].click()
+                self.assertEqual(field("expression").get_attribute("value"), after)
+                wait_until_idle()
+                status, out = cli("--", after, "xaby1")
+                self.assertEqual(result_lines(), out.decode("utf-8").splitlines())
+
+    def test_every_example_in_the_quick_reference_compiles(self):
+        for shown in self.reference_buttons():
+            with self.subTest(example=shown):
+                status, out = cli("--", shown, "")
+                self.assertIn(status, (0, 1), out)
+
+    # ---- An expression that does not compile -------------------------------------------------
+
+    def test_error_offset_and_caret_are_those_of_the_command_line(self):
+        field("match").send_keys("x")
+        for expression in ["ab(c", "a[z-a]", "a**", "x\\", "(a))", "caf\u00e9(", "\u00e9**"]:
+            with self.subTest(expression=expression):
+                type_into("expression", expression)
+                wait_until_idle()
+                status, out = cli("--why", "--", expression, "x")
+                self.assertEqual(status, 2)
+                why = out.decode("utf-8", "replace").splitlines()[1]
+                self.assertEqual(field("error-why").text + ":", why)
+                offset = int(why.rsplit(" ", 1)[1].rstrip(":"))
+                caret = field("error-caret").text.split("\n")
+                self.assertEqual(caret[0], expression)
+                self.assertEqual(caret[1],
+                                 " " * len(expression.encode()[:offset].decode()) + "^")
+                self.assertEqual(field("status").text, "")
+        type_into("expression", "x")
+        wait_until_idle()
+        self.assertFalse(field("expression-error").is_displayed())
+        self.assertTrue(field("status").text.startswith("Searched in"))
 
     # ---- What the search did -------------------------------------------------------
 
@@ -381,7 +610,8 @@ class PageTest(unittest.TestCase):
     def test_labels_are_those_of_the_dialog(self):
         labels = {element.get_attribute("for"): element.text
                   for element in driver.find_elements(By.TAG_NAME, "label")}
-        self.assertEqual(labels, {"expression": "Regular Expression", "match": "Match"})
+        self.assertEqual({key: labels.get(key) for key in ["expression", "match"]},
+                         {"expression": "Regular Expression", "match": "Match"})
         results_label = field("results").get_attribute("aria-labelledby")
         self.assertEqual(field(results_label).text, "Results")
         self.assertEqual(field("try-it").text, "Try it!")
