@@ -17,10 +17,9 @@ const kSpanTextShown = 60;
 const kMatchTextShown = 40;
 // Groups past this many share colours again.
 const kGroupColours = 8;
-// The match list shows this many matches; past that a list is no longer read,
-// and building it would cost the page its speed on a long text. Every match
-// stays marked in the text.
-const kMatchesListed = 1000;
+// The match list grows by this many matches as it is scrolled: building all
+// of a long text's matches at once would cost the page its speed.
+const kMatchesPerBatch = 100;
 // The search options the page offers, by checkbox id, as the engine's bits.
 const kOptionBits = Object.freeze({'opt-icase': 1, 'opt-utf8': 2, 'opt-multiline': 4});
 // The fragment that holds a setup: deflated JSON in base64url, or plain
@@ -292,8 +291,7 @@ function clearResults() {
   resultsBox.removeAttribute('aria-activedescendant');
   element('legend').replaceChildren();
   element('sample-views').replaceChildren();
-  element('matches').replaceChildren();
-  element('matches-more').hidden = true;
+  showMatchList();
   element('spans').tBodies[0].replaceChildren();
   element('spans').hidden = true;
   element('listing').textContent = '';
@@ -367,10 +365,13 @@ function showResultLines(lines) {
     return item;
   });
   resultsBox.replaceChildren(...items);
-  selectResult(0);
+  selectResult(0, false);
 }
 
-function selectResult(index) {
+// Scrolling the chosen line into sight forces a layout of the whole page,
+// which a fresh answer over a long text cannot afford: only a key or a click
+// that moves the selection scrolls.
+function selectResult(index, scroll = true) {
   const items = resultsBox.children;
   if (items.length === 0) {
     resultsBox.removeAttribute('aria-activedescendant');
@@ -382,7 +383,9 @@ function selectResult(index) {
     items[i].classList.toggle('selected', i === chosen);
   }
   resultsBox.setAttribute('aria-activedescendant', items[chosen].id);
-  items[chosen].scrollIntoView({block: 'nearest'});
+  if (scroll) {
+    items[chosen].scrollIntoView({block: 'nearest'});
+  }
 }
 
 function selectedResult() {
@@ -483,39 +486,79 @@ function chosenMatchHtml(text, charSpans, from, to, m) {
   return html;
 }
 
-// A sample's text with every match marked (data-match numbers them); the
-// chosen one shows its groups. After no match, a mark where the attempt that
-// got furthest failed.
-function sampleHtml(view, chosen, furthest) {
-  const {text, map, found} = view;
-  const spans = found.spans;
+// Each match of a view in characters, [from, to) pairs, made once per answer.
+// Two matches may cut one character between them: it shows in the first.
+function charMatches(view) {
+  if (view.charMatches) {
+    return view.charMatches;
+  }
+  const {map, found} = view;
   const pairs = 2 * found.groupCount;
-  let html = '';
+  const marks = new Int32Array(2 * found.matches);
   let cursor = 0;
   for (let m = 0; m < found.matches; ++m) {
-    let from = map.floor(spans[m * pairs]);
-    let to = map.ceil(spans[m * pairs + 1]);
-    // Two matches may cut one character between them: it shows in the first.
-    from = Math.max(from, cursor);
-    to = Math.max(to, from);
-    html += escapeHtml(text.slice(cursor, from));
-    if (m === chosen) {
-      const charSpans = matchSpans(found, m).map(([start, end]) => map.span(start, end));
-      html += chosenMatchHtml(text, charSpans, from, to, m);
-    } else if (from === to) {
-      html += '<span class="empty-span whole" data-match="' + m + '"></span>';
-    } else {
-      html += '<mark class="whole" data-match="' + m + '">' + escapeHtml(text.slice(from, to)) +
-          '</mark>';
-    }
+    const from = Math.max(map.floor(found.spans[m * pairs]), cursor);
+    const to = Math.max(map.ceil(found.spans[m * pairs + 1]), from);
+    marks[2 * m] = from;
+    marks[2 * m + 1] = to;
     cursor = to;
   }
-  if (furthest !== null) {
+  view.charMatches = marks;
+  return marks;
+}
+
+// The first match that ends at or after character lo.
+function firstMatchFrom(marks, lo) {
+  let low = 0;
+  let high = marks.length / 2;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (marks[2 * middle + 1] < lo) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+// Characters lo to hi of a sample with every match in them marked
+// (data-match numbers them); the chosen one shows its groups. After no match,
+// a mark where the attempt that got furthest failed. A mark that stands at hi
+// belongs to the next stretch, unless hi ends the text.
+function sampleHtml(view, chosen, furthest, lo, hi) {
+  const {text, map, found} = view;
+  const marks = charMatches(view);
+  const last = hi === text.length;
+  let html = '';
+  let cursor = lo;
+  for (let m = firstMatchFrom(marks, lo); m < found.matches; ++m) {
+    const from = marks[2 * m];
+    const to = marks[2 * m + 1];
+    if (from > hi || (from === hi && !last) || (from === to && from < lo)) {
+      if (from >= hi) break;
+      continue;
+    }
+    const start = Math.max(from, lo);
+    const end = Math.min(to, hi);
+    html += escapeHtml(text.slice(cursor, start));
+    if (m === chosen) {
+      const charSpans = matchSpans(found, m).map(([s, e]) => map.span(s, e));
+      html += chosenMatchHtml(text, charSpans, start, end, m);
+    } else if (start === end) {
+      html += '<span class="empty-span whole" data-match="' + m + '"></span>';
+    } else {
+      html += '<mark class="whole" data-match="' + m + '">' + escapeHtml(text.slice(start, end)) +
+          '</mark>';
+    }
+    cursor = end;
+  }
+  if (furthest !== null && furthest >= lo && (furthest < hi || last)) {
     html += escapeHtml(text.slice(cursor, furthest)) +
         '<span class="furthest" id="furthest" title="the furthest an attempt got"></span>';
     cursor = furthest;
   }
-  return html + escapeHtml(text.slice(cursor));
+  return html + escapeHtml(text.slice(cursor, hi));
 }
 
 function countText(found) {
@@ -525,40 +568,143 @@ function countText(found) {
   return found.matches === 0 ? 'No match' : plural(found.matches, 'match', 'matches');
 }
 
-// One view per sample, in order: its number, how many matches, its text.
+// One view per sample, in order: its number, how many matches, its text. The
+// blocks stay when the number of samples does, so a scrolled text stays put.
 function showSampleViews() {
   const box = element('sample-views');
   if (!shown || shown.views.length === 0) {
     box.replaceChildren();
     return;
   }
-  const blocks = shown.views.map((view, i) => {
-    const block = document.createElement('div');
-    block.className = 'sample-view';
-    block.dataset.sample = String(i);
-    const title = document.createElement('h3');
-    title.textContent = 'Sample ' + (i + 1) + ': ';
-    const count = document.createElement('span');
-    count.className = 'count';
-    count.textContent = countText(view.found);
-    title.append(count);
-    const pre = document.createElement('pre');
-    pre.className = 'marks';
-    pre.tabIndex = 0;
-    if (i === 0) {
-      pre.id = 'highlight';
-      pre.setAttribute('aria-label', 'The text with every match marked');
-    } else {
-      pre.setAttribute('aria-label', 'Sample ' + (i + 1) + ' with every match marked');
-    }
-    block.append(title, pre);
-    return block;
+  if (box.children.length !== shown.views.length) {
+    box.replaceChildren(...shown.views.map((view, i) => sampleBlock(i)));
+  }
+  shown.views.forEach((view, i) => {
+    box.children[i].querySelector('.count').textContent = countText(view.found);
+    layOutSample(i);
   });
-  box.replaceChildren(...blocks);
-  shown.views.forEach((view, i) => markSample(i));
 }
 
-// (Re)marks one sample's text: the chosen match only in the active sample.
+function sampleBlock(i) {
+  const block = document.createElement('div');
+  block.className = 'sample-view';
+  block.dataset.sample = String(i);
+  const title = document.createElement('h3');
+  title.textContent = 'Sample ' + (i + 1) + ': ';
+  const count = document.createElement('span');
+  count.className = 'count';
+  title.append(count);
+  const pre = document.createElement('pre');
+  pre.className = 'marks';
+  pre.tabIndex = 0;
+  if (i === 0) {
+    pre.id = 'highlight';
+    pre.setAttribute('aria-label', 'The text with every match marked');
+  } else {
+    pre.setAttribute('aria-label', 'Sample ' + (i + 1) + ' with every match marked');
+  }
+  block.append(title, pre);
+  return block;
+}
+
+// ---- Long samples, marked piece by piece ----------------------------------------
+
+// A long sample is marked in pieces of about this many characters, each as it
+// scrolls into sight: a megabyte holds some 10^5 matches, and laying out that
+// many marks at once would cost the page seconds. A shorter one is marked whole.
+const kPieceChars = 2048;
+const kMarkedWhole = 4 * kPieceChars;
+
+// Where the pieces of a text begin, never inside a surrogate pair; the text's
+// length closes the list.
+function pieceStarts(text) {
+  const starts = [0];
+  for (let at = kPieceChars; at < text.length; at += kPieceChars) {
+    const unit = text.charCodeAt(at);
+    starts.push(unit >= 0xDC00 && unit <= 0xDFFF ? at + 1 : at);
+  }
+  starts.push(text.length);
+  return starts;
+}
+
+// Puts a sample's text into its view: whole, or as plain pieces that get
+// their marks when seen (and at once, for the pieces that hold the chosen
+// match or the furthest attempt).
+function layOutSample(i) {
+  const view = shown.views[i];
+  const pre = element('sample-views').children[i].querySelector('pre');
+  if (pre.pieceWatcher) {
+    pre.pieceWatcher.disconnect();
+    pre.pieceWatcher = null;
+  }
+  if (view.found.refused || view.found.notSearched || view.text.length <= kMarkedWhole) {
+    markSample(i);
+    return;
+  }
+  view.pieces = pieceStarts(view.text);
+  const pieces = [];
+  for (let k = 0; k + 1 < view.pieces.length; ++k) {
+    const piece = document.createElement('span');
+    piece.className = 'piece';
+    piece.dataset.piece = String(k);
+    piece.textContent = view.text.slice(view.pieces[k], view.pieces[k + 1]);
+    pieces.push(piece);
+  }
+  pre.replaceChildren(...pieces);
+  view.seen = new Set();
+  pre.pieceWatcher = new IntersectionObserver((entries) => {
+    if (!shown || shown.views[i] !== view) {
+      return;  // a newer answer owns this text now
+    }
+    for (const entry of entries) {
+      const k = Number(entry.target.dataset.piece);
+      if (entry.isIntersecting) {
+        view.seen.add(k);
+        markPiece(i, k);
+      } else {
+        view.seen.delete(k);
+      }
+    }
+  }, {root: pre, rootMargin: '100% 0px'});
+  pieces.forEach((piece) => pre.pieceWatcher.observe(piece));
+  markSample(i);
+}
+
+// The piece that holds character at.
+function pieceOf(view, at) {
+  let low = 0;
+  let high = view.pieces.length - 2;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (view.pieces[middle] <= at) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return low;
+}
+
+function chosenIn(i) {
+  return i === activeSample ? selectedMatch : -1;
+}
+
+function furthestIn(i) {
+  const view = shown.views[i];
+  return i === activeSample && view.found.matches === 0
+      ? furthestCharacter(view, view.found.statistics) : null;
+}
+
+function markPiece(i, k) {
+  const view = shown.views[i];
+  const pre = element('sample-views').children[i].querySelector('pre');
+  pre.children[k].innerHTML =
+      sampleHtml(view, chosenIn(i), furthestIn(i), view.pieces[k], view.pieces[k + 1]);
+}
+
+// (Re)marks one sample's text: the chosen match only in the active sample. Of
+// a long one, the pieces in sight and those that hold the chosen match or the
+// furthest attempt.
 function markSample(i) {
   const view = shown.views[i];
   const pre = element('sample-views').children[i].querySelector('pre');
@@ -568,9 +714,29 @@ function markSample(i) {
     pre.textContent = view.text;
     return;
   }
-  const furthest = active && view.found.matches === 0
-      ? furthestCharacter(view, view.found.statistics) : null;
-  pre.innerHTML = sampleHtml(view, active ? selectedMatch : -1, furthest);
+  if (!view.pieces) {
+    pre.innerHTML = sampleHtml(view, chosenIn(i), furthestIn(i), 0, view.text.length);
+    return;
+  }
+  const held = new Set();  // the pieces that hold the chosen match or the furthest mark
+  const chosen = chosenIn(i);
+  if (chosen >= 0 && chosen < view.found.matches) {
+    const marks = charMatches(view);
+    const first = pieceOf(view, marks[2 * chosen]);
+    const last = pieceOf(view, Math.max(marks[2 * chosen], marks[2 * chosen + 1] - 1));
+    for (let k = first; k <= last; ++k) {
+      held.add(k);
+    }
+  }
+  const furthest = furthestIn(i);
+  if (furthest !== null) {
+    held.add(pieceOf(view, furthest));
+  }
+  // Those that held them before lose their marks; a piece out of sight with
+  // old marks is marked anew when it comes into sight.
+  const wanted = new Set([...view.seen, ...held, ...(view.held || [])]);
+  wanted.forEach((k) => markPiece(i, k));
+  view.held = held;
 }
 
 function showLegend(spans, charSpans) {
@@ -623,68 +789,123 @@ function showSpanTable(view, spans, charSpans) {
 
 // ---- The match list ---------------------------------------------------------------
 
-// One child per match of the active sample (up to kMatchesListed), with its
-// byte offsets as data-start and data-end, its text and its groups (each with
-// its own data-start and data-end, -1 for a group that took no part).
+// The match list of the active sample: one child per match, with its byte
+// offsets as data-start and data-end, its text and its groups (each with its
+// own data-start and data-end, -1 for a group that took no part). It is built
+// a batch at a time, the next when the last one scrolls into sight, so that a
+// hundred thousand matches cost no more than a few.
+let listed = {view: null, count: 0, watcher: null};
+
 function showMatchList() {
   const list = element('matches');
   const more = element('matches-more');
   const view = shown && shown.views[activeSample];
   element('matches-sample').textContent =
       shown && shown.views.length > 1 ? 'sample ' + (activeSample + 1) : 'the sample';
-  if (!view || view.found.refused) {
-    list.replaceChildren();
-    more.hidden = true;
+  if (listed.view === view && view) {
+    selectListedMatch();
     return;
   }
-  const found = view.found;
-  const listed = Math.min(found.matches, kMatchesListed);
-  const items = [];
-  for (let m = 0; m < listed; ++m) {
-    const spans = matchSpans(found, m);
-    const item = document.createElement('li');
-    item.dataset.start = String(spans[0][0]);
-    item.dataset.end = String(spans[0][1]);
-    item.dataset.match = String(m);
-    item.tabIndex = -1;
-    item.setAttribute('role', 'option');
-    item.setAttribute('aria-selected', m === selectedMatch ? 'true' : 'false');
-    item.classList.toggle('selected', m === selectedMatch);
-    const lines = matchLines(view, spans);
-    const where = document.createElement('span');
-    where.className = 'where';
-    where.textContent = spans[0][0] + '\u2013' + spans[0][1];
-    const whole = document.createElement('q');
-    whole.className = 'whole';
-    whole.textContent = cut(lines[0], kMatchTextShown);
-    item.append(where, ' ', whole);
-    for (let g = 1; g < spans.length; ++g) {
-      const group = document.createElement('span');
-      group.className = 'group';
-      group.dataset.group = String(g);
-      group.dataset.start = String(spans[g][0]);
-      group.dataset.end = String(spans[g][1]);
-      if (spans[g][0] < 0) {
-        group.textContent = g + ': -';
-        group.classList.add('no-part');
-      } else {
-        group.append(g + ': ');
-        const text = document.createElement('q');
-        text.className = colourOf(g);
-        text.textContent = cut(lines[g], kMatchTextShown);
-        group.append(text);
-      }
-      item.append(' ', group);
-    }
-    items.push(item);
+  if (listed.watcher) {
+    listed.watcher.disconnect();
   }
-  list.replaceChildren(...items);
+  listed = {view, count: 0, watcher: null};
+  list.replaceChildren();
   list.setAttribute('role', 'listbox');
-  more.hidden = found.matches <= listed && found.result >= 0;
-  more.textContent = found.result < 0
-      ? 'The searches stopped after these matches: ' + found.errorLine
-      : 'And ' + plural(found.matches - listed, 'more match', 'more matches') +
-        ', marked in the text but not listed.';
+  more.hidden = true;
+  if (!view || view.found.refused) {
+    return;
+  }
+  listed.watcher = new IntersectionObserver((entries) => {
+    if (entries.some((entry) => entry.isIntersecting)) {
+      listMatchesUpTo(listed.count + kMatchesPerBatch);
+    }
+  }, {root: list, rootMargin: '0px 0px 50% 0px'});
+  listMatchesUpTo(Math.max(kMatchesPerBatch, selectedMatch + 1));
+  if (view.found.result < 0) {
+    more.hidden = false;
+    more.textContent = 'The searches stopped after these matches: ' + view.found.errorLine;
+  }
+}
+
+// Lists the matches of the listed view up to count; the last item listed is
+// watched for the next batch.
+function listMatchesUpTo(count) {
+  const {view} = listed;
+  const found = view.found;
+  const upTo = Math.min(count, found.matches);
+  if (upTo <= listed.count) {
+    return;
+  }
+  const items = [];
+  for (let m = listed.count; m < upTo; ++m) {
+    items.push(matchItem(view, m));
+  }
+  const list = element('matches');
+  if (list.lastElementChild) {
+    listed.watcher.unobserve(list.lastElementChild);
+  }
+  list.append(...items);
+  listed.count = upTo;
+  if (upTo < found.matches) {
+    listed.watcher.observe(list.lastElementChild);
+  }
+}
+
+function matchItem(view, m) {
+  const spans = matchSpans(view.found, m);
+  const item = document.createElement('li');
+  item.dataset.start = String(spans[0][0]);
+  item.dataset.end = String(spans[0][1]);
+  item.dataset.match = String(m);
+  item.tabIndex = -1;
+  item.setAttribute('role', 'option');
+  item.setAttribute('aria-selected', m === selectedMatch ? 'true' : 'false');
+  item.classList.toggle('selected', m === selectedMatch);
+  const lines = matchLines(view, spans);
+  const where = document.createElement('span');
+  where.className = 'where';
+  where.textContent = spans[0][0] + '\u2013' + spans[0][1];
+  const whole = document.createElement('q');
+  whole.className = 'whole';
+  whole.textContent = cut(lines[0], kMatchTextShown);
+  item.append(where, ' ', whole);
+  for (let g = 1; g < spans.length; ++g) {
+    const group = document.createElement('span');
+    group.className = 'group';
+    group.dataset.group = String(g);
+    group.dataset.start = String(spans[g][0]);
+    group.dataset.end = String(spans[g][1]);
+    if (spans[g][0] < 0) {
+      group.textContent = g + ': -';
+      group.classList.add('no-part');
+    } else {
+      group.append(g + ': ');
+      const text = document.createElement('q');
+      text.className = colourOf(g);
+      text.textContent = cut(lines[g], kMatchTextShown);
+      group.append(text);
+    }
+    item.append(' ', group);
+  }
+  return item;
+}
+
+// Moves the list's selection to the chosen match, listing up to it first.
+function selectListedMatch() {
+  if (!listed.view) {
+    return;
+  }
+  listMatchesUpTo(selectedMatch + 1);
+  for (const item of element('matches').querySelectorAll('li.selected')) {
+    item.classList.remove('selected');
+    item.setAttribute('aria-selected', 'false');
+  }
+  const item = element('matches').children[selectedMatch];
+  if (item) {
+    item.classList.add('selected');
+    item.setAttribute('aria-selected', 'true');
+  }
 }
 
 function chooseMatch(m) {

@@ -111,22 +111,8 @@ Prepared& Current() {
   return prepared;
 }
 
-// Sums one search into a run's record: counts add, the largest memory and
-// depth stay, why and where come from the latest search.
-void AddStatistics(const re_search_stats& stats, re_search_stats& total) {
-  total.attempts += stats.attempts;
-  total.steps += stats.steps;
-  total.memo_used = total.memo_used != 0 || stats.memo_used != 0 ? 1 : 0;
-  total.memo_bytes = stats.memo_bytes > total.memo_bytes ? stats.memo_bytes : total.memo_bytes;
-  total.deepest_backtrack = stats.deepest_backtrack > total.deepest_backtrack
-                                ? stats.deepest_backtrack
-                                : total.deepest_backtrack;
-  total.why = stats.why;
-  total.furthest_offset = stats.furthest_offset;
-  total.furthest_node = stats.furthest_node;
-}
-
-// What the page's statistics show for the search that ended the last find-all.
+// What the page's statistics show: those of a sample's first search, the one a
+// Try it runs.
 void KeepStatistics(const re_program& program, const re_search_stats& stats, LastTryIt& last) {
   last.m_has_stats = true;
   last.m_stats = stats;
@@ -292,8 +278,8 @@ EMSCRIPTEN_KEEPALIVE int fw_group_count() { return Current().m_group_count; }
 // as fennick-cli --all finds them: the next search starts where a match ended,
 // one byte further after an empty one. Returns the number of matches, or the
 // negative code that ended the searches (the matches before it are kept).
-// The statistics (fw_stat) are summed over the searches as fennick-cli
-// --stats sums them; why there was no match is the last search's.
+// The statistics (fw_stat) are those of the first search, the Try it's; the
+// others ask for none, which lets the engine take its shortcuts.
 EMSCRIPTEN_KEEPALIVE int fw_find_all(const char* subject, int subject_size) {
   Prepared& prepared = Current();
   prepared.m_spans.clear();
@@ -307,16 +293,17 @@ EMSCRIPTEN_KEEPALIVE int fw_find_all(const char* subject, int subject_size) {
   const auto length = static_cast<int32_t>(text.size());
   const auto count = static_cast<std::size_t>(prepared.m_group_count);
   std::vector<re_span> spans(count);
-  re_search_stats total{};
   int matches = 0;
   for (int32_t offset = 0; offset <= length;) {
     spans.assign(count, re_span{-1, -1});
     re_search_stats stats{};
-    const int found = re_search(program, text.c_str(), length, offset,
-                                prepared.m_group_count, spans.data(), &stats);
-    AddStatistics(stats, total);
+    const bool first = matches == 0;
+    const int found = re_search(program, text.c_str(), length, offset, prepared.m_group_count,
+                                spans.data(), first ? &stats : nullptr);
+    if (first && found >= 0) {
+      KeepStatistics(*program, stats, last);
+    }
     if (found <= 0) {
-      KeepStatistics(*program, total, last);
       return found < 0 ? found : matches;
     }
     for (const re_span& span : spans) {
@@ -326,8 +313,7 @@ EMSCRIPTEN_KEEPALIVE int fw_find_all(const char* subject, int subject_size) {
     ++matches;
     offset = spans[0].end > spans[0].start ? spans[0].end : spans[0].end + 1;
   }
-  KeepStatistics(*program, total, last);  // the last match ended the text
-  return matches;
+  return matches;  // the last match ended the text
 }
 
 // The result line of a negative code, as a Try it shows it.

@@ -5,7 +5,7 @@ a heavy search that leaves the page responsive, and the keyboard; every match
 of several samples, the shareable link and the quick reference. What the page
 finds is checked against fennick-cli for the same input.
 
-Usage: page_test.py WEB_DIR [--screenshots DIR]
+Usage: page_test.py WEB_DIR [--screenshots DIR] [unittest's options, e.g. -k NAME]
 Chromium and its driver come from PATH, or from FENNICK_CHROMIUM and
 FENNICK_CHROMEDRIVER; fennick-cli from FENNICK_CLI, or the release build's.
 """
@@ -184,7 +184,8 @@ def highlighted():
     a group that is not highlighted is missing."""
     return driver.execute_script("""
         const found = {};
-        for (const node of document.getElementById('highlight').children) {
+        const marks = '[data-groups], [data-group]';
+        for (const node of document.getElementById('highlight').querySelectorAll(marks)) {
           if (node.dataset.groups !== undefined) {
             for (const g of node.dataset.groups.split(' ')) {
               found[g] = (found[g] || '') + node.textContent;
@@ -418,6 +419,38 @@ class PageTest(unittest.TestCase):
         self.assertEqual([f.get_attribute("value") for f in sample_fields()], ["", "o"])
         self.assertEqual(counts(), ["No match", "1 match"])
 
+    def test_a_long_sample_has_every_match_marked_and_listed_as_it_scrolls(self):
+        # Long enough to be marked piece by piece, and listed batch by batch.
+        text = "x" * 50000 + "(b) " * 250 + "y" * 20000
+        type_into("expression", r"\((b)\)")
+        put_into("match", text)
+        wait_until_idle()
+        self.assertEqual(field("highlight").text, text)
+        for _ in range(10):
+            driver.execute_script(
+                "const list = document.getElementById('matches');"
+                "list.scrollTop = list.scrollHeight;")
+            if len(listed_matches()) == 250:
+                break
+            time.sleep(0.2)
+        self.assertEqual(listed_matches(), cli_matches(r"\((b)\)", text))
+        pre = field("highlight")
+        driver.execute_script("arguments[0].scrollTop = arguments[0].scrollHeight / 2;", pre)
+        WebDriverWait(driver, RESULT_WAIT_S).until(lambda d: marked_matches(0) > 0)
+        for _ in range(40):
+            if marked_matches(0) == 250:
+                break
+            driver.execute_script("arguments[0].scrollTop += 200;", pre)
+            time.sleep(0.05)
+        self.assertEqual(marked_matches(0), 250)
+        driver.find_elements(By.CSS_SELECTOR, "#matches li")[249].click()
+        self.assertEqual(highlighted(), {"0": "(b)", "1": "b"})
+        self.assertEqual(result_lines(), ["(b)", "b"])
+        # the first match, chosen before, is marked as any other now
+        self.assertEqual(driver.execute_script(
+            "return [...new Set([...document.querySelectorAll('#highlight mark.chosen')]"
+            ".map((e) => e.dataset.match))];"), ["249"])
+
     # ---- The shareable link ---------------------------------------------------------------
 
     def test_link_restores_the_setup_exactly(self):
@@ -646,7 +679,7 @@ if __name__ == "__main__":
         at = arguments.index("--screenshots")
         SCREENSHOT_DIR = os.path.abspath(arguments[at + 1])
         del arguments[at:at + 2]
-    if len(arguments) != 1:
+    if len(arguments) < 1:
         sys.exit(__doc__)
     WEB_DIR = os.path.abspath(arguments[0])
-    unittest.main(argv=[sys.argv[0], "-v"])
+    unittest.main(argv=[sys.argv[0], "-v", *arguments[1:]])  # then unittest's own: -k NAME
