@@ -122,6 +122,21 @@ function optionBits() {
   return bits;
 }
 
+function panelOpen(name) {
+  const panel = document.querySelector('details.panel[data-panel="' + name + '"]');
+  return !!panel && panel.open;
+}
+
+// What the open panels need beyond the matches: a closed panel costs nothing.
+function panelWants() {
+  const tracing = panelOpen('debugger');
+  return {
+    explain: panelOpen('explain') || tracing,
+    replacement: panelOpen('replace') ? element('replacement').value : null,
+    trace: tracing ? Math.min(activeSample, sampleFields().length - 1) : -1,
+  };
+}
+
 function tryIt() {
   window.clearTimeout(liveTimer);
   liveTimer = 0;
@@ -144,7 +159,7 @@ function tryIt() {
     statusLine.textContent = 'Searching\u2026';
   }, kBusyNoticeMs);
   worker.postMessage({id: pendingId, expression: expressionField.value, samples: pendingTexts,
-                      options: optionBits()});
+                      options: optionBits(), want: panelWants()});
 }
 
 function finishRequest() {
@@ -295,6 +310,9 @@ function clearResults() {
   element('spans').tBodies[0].replaceChildren();
   element('spans').hidden = true;
   element('listing').textContent = '';
+  showExplanation(null);
+  showReplaced(null, []);
+  showTrace(null, []);
   showCompileError(null);
   showStatistics(null, false, null);
 }
@@ -322,6 +340,9 @@ function showAnswer(answer, texts) {
   showCompileError(answer.outcome === Outcome.regexpError ? answer : null);
   showSampleViews();
   showChosen();
+  showExplanation(answer);
+  showReplaced(answer, texts);
+  showTrace(answer, texts);
   statusLine.textContent = answer.outcome === Outcome.regexpError ||
       answer.outcome === Outcome.refused ? '' : 'Searched in ' + Math.round(answer.milliseconds) + ' ms';
 }
@@ -927,6 +948,9 @@ function chooseSample(i) {
   markSample(before);
   markSample(i);
   showChosen();
+  if (panelOpen('debugger') && (!traced || traced.sample !== i)) {
+    tryIt();  // the debugger follows the sample at hand
+  }
 }
 
 // ---- The compiled program -------------------------------------------------------
@@ -1129,6 +1153,281 @@ function insertConstruct(before, after) {
   tryItSoon();
 }
 
+// ---- The explanation ---------------------------------------------------------------
+
+// The expression as it stood when the answer was asked for, and its map from
+// bytes to characters: the parts' offsets are bytes of its UTF-8.
+let explained = null;
+
+function showExplanation(answer) {
+  const tree = element('explanation');
+  const copy = element('explained-expression');
+  const parts = answer && answer.explanation && answer.explanation.parts;
+  explained = parts ? {expression: answer.expression, map: new CharMap(answer.expression), parts}
+                    : null;
+  if (!explained) {
+    tree.replaceChildren();
+    tree.dataset.state = answer && answer.outcome === Outcome.regexpError ? 'error' : 'none';
+    copy.textContent = '';
+    return;
+  }
+  tree.dataset.state = 'explained';
+  tree.replaceChildren(partList(parts, 'tree'));
+  markExpression(copy, explained, null);
+}
+
+// One level of the tree: each part its words, marking on hover what it
+// stands for, with its own parts below it.
+function partList(parts, role) {
+  const list = document.createElement('ul');
+  list.setAttribute('role', role);
+  for (const part of parts) {
+    const item = document.createElement('li');
+    item.setAttribute('role', 'treeitem');
+    const words = document.createElement('span');
+    words.className = 'part';
+    words.tabIndex = 0;
+    words.dataset.start = String(part.start);
+    words.dataset.end = String(part.end);
+    words.dataset.kind = String(part.kind);
+    words.textContent = part.words;
+    item.append(words);
+    if (part.parts && part.parts.length > 0) {
+      item.append(partList(part.parts, 'group'));
+    }
+    list.append(item);
+  }
+  return list;
+}
+
+// The expression with the bytes start..end marked (none when span is null);
+// an empty part shows as a thin mark between characters.
+function markExpression(pre, source, span) {
+  const text = source.expression;
+  if (!span) {
+    pre.textContent = text;
+    return;
+  }
+  const from = source.map.floor(span[0]);
+  const to = Math.max(from, source.map.ceil(span[1]));
+  const mark = document.createElement('mark');
+  mark.className = from === to ? 'part-mark empty-part' : 'part-mark';
+  mark.textContent = text.slice(from, to);
+  pre.replaceChildren(text.slice(0, from), mark, text.slice(to));
+}
+
+function onPartPointed(event) {
+  const part = event.target.closest && event.target.closest('.part');
+  if (!explained) {
+    return;
+  }
+  for (const old of element('explanation').querySelectorAll('.part.pointed')) {
+    old.classList.remove('pointed');
+  }
+  if (!part) {
+    markExpression(element('explained-expression'), explained, null);
+    return;
+  }
+  part.classList.add('pointed');
+  markExpression(element('explained-expression'), explained,
+                 [Number(part.dataset.start), Number(part.dataset.end)]);
+}
+
+// The innermost part whose code holds a node: what a trace step ran.
+function partOfNode(parts, node) {
+  for (const part of parts || []) {
+    if (part.code_start <= node && node < part.code_end) {
+      return partOfNode(part.parts, node) || part;
+    }
+  }
+  return null;
+}
+
+// ---- The replacement ------------------------------------------------------------------
+
+function showReplaced(answer, texts) {
+  const box = element('replaced');
+  const replaced = answer && answer.replaced;
+  const failure = replaced && replaced.find((one) => one.outcome === Outcome.templateError);
+  showTemplateError(failure || null);
+  if (!replaced || failure) {
+    box.replaceChildren();
+    return;
+  }
+  box.replaceChildren(...replaced.map((one, i) => {
+    const block = document.createElement('div');
+    block.className = 'replaced-sample';
+    if (texts.length > 1) {
+      const title = document.createElement('h3');
+      title.textContent = 'Sample ' + (i + 1);
+      block.append(title);
+    }
+    const pre = document.createElement('pre');
+    pre.dataset.sample = String(i);
+    pre.dataset.outcome = one.outcome === Outcome.match ? 'match'
+        : one.outcome === Outcome.noMatch ? 'no match' : 'refused';
+    pre.textContent = one.outcome === Outcome.refused ? one.message : one.text;
+    block.append(pre);
+    return block;
+  }));
+}
+
+// A template the engine refuses: its words and a caret under it where.
+function showTemplateError(failure) {
+  const box = element('replacement-error');
+  const field = element('replacement');
+  field.toggleAttribute('aria-invalid', !!failure);
+  if (!failure) {
+    box.hidden = true;
+    return;
+  }
+  const template = field.value;
+  let caret = '';
+  let why = 'Why: ' + failure.message;
+  if (failure.errorOffset >= 0) {
+    why += ', at offset ' + failure.errorOffset;
+    const at = new CharMap(template).floor(failure.errorOffset);
+    caret = template + '\n' + ' '.repeat([...template.slice(0, at)].length) + '^';
+  }
+  element('replacement-caret').textContent = caret;
+  element('replacement-caret').hidden = caret === '';
+  element('replacement-why').textContent = why;
+  box.hidden = false;
+}
+
+// ---- The step debugger --------------------------------------------------------------------
+
+// A long text shows this many characters either side of the step's position.
+const kStepContext = 400;
+const kStepEvents = ['matched', 'failed', 'backtracked', 'ended'];
+
+// The trace shown: its steps, the sample it searched, and the step at hand.
+let traced = null;
+
+function showTrace(answer, texts) {
+  const trace = answer && answer.trace;
+  const slider = element('step-slider');
+  if (!trace) {
+    traced = null;
+    slider.max = '0';
+    slider.value = '0';
+    slider.disabled = true;
+    element('step-forward').disabled = true;
+    element('step-back').disabled = true;
+    element('step-info').textContent = answer && answer.outcome === Outcome.regexpError
+        ? 'Nothing to step through: the expression does not compile.' : '';
+    element('step-expression').textContent = '';
+    element('step-text').textContent = '';
+    element('step-listing').textContent = '';
+    return;
+  }
+  const text = texts[trace.sample];
+  traced = {
+    ...trace,
+    recorded: trace.steps.length / 3,
+    text,
+    map: new CharMap(text),
+    expression: {expression: answer.expression, map: new CharMap(answer.expression),
+                 parts: answer.explanation && answer.explanation.parts},
+    listing: answer.listing,
+  };
+  element('trace-sample').textContent =
+      texts.length > 1 ? 'sample ' + (trace.sample + 1) : 'the sample';
+  slider.disabled = traced.recorded === 0;
+  slider.max = String(Math.max(0, traced.recorded - 1));
+  slider.value = '0';
+  showStep(0);
+}
+
+function stepLine(node, offset, event) {
+  return String(node).padStart(5) + '  ' + traced.names[node] + '  ' + offset + '  ' +
+      kStepEvents[event];
+}
+
+// Shows step i: its line as fennick-cli --trace prints it, its node marked in
+// the expression and the listing, its position marked in the text.
+function showStep(i) {
+  if (!traced) {
+    return;
+  }
+  const info = element('step-info');
+  element('step-back').disabled = i <= 0;
+  element('step-forward').disabled = i + 1 >= traced.recorded;
+  if (traced.recorded === 0) {
+    info.textContent = 'The search took no step.';
+    return;
+  }
+  const node = traced.steps[3 * i];
+  const offset = traced.steps[3 * i + 1];
+  const event = traced.steps[3 * i + 2];
+  element('step-slider').value = String(i);
+  const line = document.createElement('code');
+  line.className = 'step-line';
+  line.textContent = stepLine(node, offset, event);
+  let count = 'Step ' + (i + 1).toLocaleString('en') + ' of ' +
+      traced.recorded.toLocaleString('en');
+  if (traced.total > traced.recorded) {
+    count += ' kept (' + plural(traced.total, 'step', 'steps') + ' in all)';
+  }
+  info.dataset.node = String(node);
+  info.dataset.offset = String(offset);
+  info.dataset.event = kStepEvents[event];
+  info.replaceChildren(count + ': ', line);
+  const part = partOfNode(traced.expression.parts, node);
+  markExpression(element('step-expression'), traced.expression,
+                 part ? [part.start, part.end] : null);
+  showStepText(offset, event);
+  showStepListing(node);
+}
+
+// The text around the step's position, a mark where the node ran.
+function showStepText(offset, event) {
+  const {text, map} = traced;
+  const at = map.floor(offset);
+  const from = Math.max(0, at - kStepContext);
+  const to = Math.min(text.length, at + kStepContext);
+  const marker = document.createElement('span');
+  marker.className = 'step-at ' + kStepEvents[event];
+  marker.id = 'step-at';
+  marker.title = 'byte ' + offset;
+  element('step-text').replaceChildren((from > 0 ? '\u2026' : '') + text.slice(from, at), marker,
+                                       text.slice(at, to) + (to < text.length ? '\u2026' : ''));
+}
+
+function showStepListing(node) {
+  const pieces = document.createDocumentFragment();
+  let current = null;
+  traced.listing.forEach((line, i) => {
+    if (i > 0) {
+      pieces.append('\n');
+    }
+    if (Number.parseInt(line.slice(0, 5), 10) === node) {
+      current = document.createElement('mark');
+      current.className = 'current';
+      current.textContent = line;
+      pieces.append(current);
+    } else {
+      pieces.append(line);
+    }
+  });
+  const pre = element('step-listing');
+  pre.replaceChildren(pieces);
+  if (current) {
+    // Within the listing's own box only: the page itself stays where it is.
+    const top = current.offsetTop - pre.offsetTop;
+    if (top < pre.scrollTop || top > pre.scrollTop + pre.clientHeight - current.offsetHeight) {
+      pre.scrollTop = top - pre.clientHeight / 2;
+    }
+  }
+}
+
+function moveStep(by) {
+  if (traced) {
+    const i = Number(element('step-slider').value) + by;
+    showStep(Math.max(0, Math.min(i, traced.recorded - 1)));
+  }
+}
+
 // ---- The shareable link -----------------------------------------------------------
 
 function openPanels() {
@@ -1322,6 +1621,21 @@ for (const id of Object.keys(kOptionBits)) {
     box.addEventListener('change', tryItSoon);
   }
 }
+element('explanation').addEventListener('mouseover', onPartPointed);
+element('explanation').addEventListener('focusin', onPartPointed);
+element('explanation').addEventListener('mouseleave', onPartPointed);
+element('replacement').addEventListener('input', tryItSoon);
+element('step-forward').addEventListener('click', () => moveStep(1));
+element('step-back').addEventListener('click', () => moveStep(-1));
+element('step-slider').addEventListener('input', () => showStep(Number(element('step-slider').value)));
+// A panel opened asks for what it shows.
+document.querySelectorAll('details.panel').forEach((panel) => {
+  panel.addEventListener('toggle', () => {
+    if (panel.open && !restoring && ['explain', 'replace', 'debugger'].includes(panel.dataset.panel)) {
+      tryIt();
+    }
+  });
+});
 window.addEventListener('hashchange', () => {
   restoreFromAddress();
 });

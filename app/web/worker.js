@@ -1,8 +1,10 @@
 // The search worker: a long text or a heavy expression runs here, so the page
 // never freezes. One request at a time; the page ends a worker whose search it
 // no longer needs and starts a fresh one. A request is the expression, its
-// options and every sample; the answer is the first sample's Try it (the
-// dialog's lines), every match of each sample and the program listing.
+// options and every sample, and what the open panels want; the answer is the
+// first sample's Try it (the dialog's lines), every match of each sample, the
+// program listing, and as wanted the explanation, each sample replaced, and
+// the steps of one sample's first search.
 'use strict';
 importScripts('fennick_api.js', 'fennick.js');
 
@@ -21,12 +23,52 @@ function nulMessage(what, bytes) {
       ', which the engine cannot take.';
 }
 
-function answer(wasm, expression, texts, options) {
+// Each node's name as the trace lines give it: a line is the position in
+// five columns, two spaces, the name, two spaces, the offset, two spaces and
+// the event. One line per node the steps visit.
+function nodeNames(trace) {
+  const names = {};
+  for (let i = 0; i < trace.steps.length / 3; ++i) {
+    const node = trace.steps[3 * i];
+    if (!(node in names)) {
+      const line = trace.line(i);
+      const tail = '  ' + trace.steps[3 * i + 1] + '  ';
+      names[node] = line.slice(7, line.lastIndexOf(tail));
+    }
+  }
+  return names;
+}
+
+// What the open panels asked for, added to the reply.
+function panelAnswers(wasm, reply, expressionBytes, samples, searchable, want) {
+  if (want.explain) {
+    reply.explanation = fennickExplain(wasm, expressionBytes);
+  }
+  if (typeof want.replacement === 'string') {
+    const template = encoder.encode(want.replacement);
+    reply.replaced = samples.map((bytes, i) => {
+      if (!searchable[i]) {
+        return {outcome: FennickOutcome.refused, text: '', message: nulMessage('text', bytes)};
+      }
+      const done = fennickReplace(wasm, expressionBytes, bytes, template, true);
+      return {outcome: done.outcome, text: done.replaced ? decoder.decode(done.replaced) : '',
+              errorOffset: done.errorOffset, message: done.message};
+    });
+  }
+  if (want.trace >= 0 && want.trace < samples.length && searchable[want.trace]) {
+    const trace = fennickTrace(wasm, expressionBytes, samples[want.trace]);
+    reply.trace = {sample: want.trace, outcome: trace.outcome, steps: trace.steps,
+                   total: trace.total, names: nodeNames(trace), spans: trace.spans};
+  }
+}
+
+function answer(wasm, expression, texts, options, want) {
   const started = performance.now();
   const expressionBytes = encoder.encode(expression);
   const samples = texts.map((text) => encoder.encode(text));
   const first = fennickTryIt(wasm, expressionBytes, samples[0]);
   const reply = {
+    expression,
     outcome: first.outcome,
     lines: first.lines.map((bytes) => decoder.decode(bytes)),
     message: first.message,
@@ -48,12 +90,15 @@ function answer(wasm, expression, texts, options) {
       ? {...found, statistics: statisticsOf(found.statistics), refused: ''}
       : {groupCount: found.groupCount, matches: 0, spans: new Int32Array(0), result: 0,
          statistics: null, refused: nulMessage('text', samples[i])});
+  if (all.code >= 0 && typeof fennickExplain === 'function') {
+    panelAnswers(wasm, reply, expressionBytes, samples, searchable, want);
+  }
   reply.milliseconds = performance.now() - started;
   return reply;
 }
 
 self.onmessage = async (event) => {
-  const {id, expression, samples, options} = event.data;
+  const {id, expression, samples, options, want} = event.data;
   let wasm;
   try {
     wasm = await ready;
@@ -62,8 +107,12 @@ self.onmessage = async (event) => {
     return;
   }
   try {
-    const reply = answer(wasm, expression, samples, options || 0);
-    self.postMessage({id, ...reply}, reply.samples.map((sample) => sample.spans.buffer));
+    const reply = answer(wasm, expression, samples, options || 0, want || {trace: -1});
+    const moved = reply.samples.map((sample) => sample.spans.buffer);
+    if (reply.trace) {
+      moved.push(reply.trace.steps.buffer);
+    }
+    self.postMessage({id, ...reply}, moved);
   } catch (error) {
     // A trap leaves the module in no known state: the page replaces this worker.
     self.postMessage({id, failure: 'The search stopped: ' + error});
