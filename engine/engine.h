@@ -105,6 +105,15 @@ struct re_compile_detail {
 // re_compile, and on failure the offset and the compiler's own text as well.
 FENNICK_API int re_compile_detailed(re_program** out, const char* expr, re_compile_detail* detail);
 
+// Search options, compiled into the program; 0 is re_compile's program.
+constexpr unsigned RE_OPT_ICASE = 1;      // letters match either case
+constexpr unsigned RE_OPT_UTF8 = 2;       // the expression and the texts are UTF-8
+constexpr unsigned RE_OPT_MULTILINE = 4;  // ^ and $ at every line's start and end too
+
+// re_compile_detailed with options; an unknown option bit is RE_EINVAL.
+FENNICK_API int re_compile_with(re_program** out, const char* expr, unsigned options,
+                                re_compile_detail* detail);
+
 // The program's group count (1 + number of groups), or RE_EINVAL.
 FENNICK_API int re_nsubexp(const re_program* prog);
 

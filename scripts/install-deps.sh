@@ -14,6 +14,8 @@ packages=(
   scdoc pkgconf dpkg-dev
   # the .deb's check against Debian's packaging rules
   lintian
+  # the Unicode case folding the compiler's table is generated from
+  unicode-data
   # fennick-cli's line editing and history (libedit: BSD licence)
   libedit-dev
   # the Windows program: cross toolchain, Wine and a virtual display

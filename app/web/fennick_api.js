@@ -42,10 +42,11 @@ function fennickStatistics(wasm) {
 
 // expression and subject are Uint8Arrays. Lines come back as Uint8Arrays (a
 // line may hold any byte), spans as [start, end] byte offsets, -1 when unset.
-function fennickTryIt(wasm, expression, subject) {
+function fennickTryIt(wasm, expression, subject, options = 0) {
   return fennickWithBytes(wasm, expression, (expressionAt, expressionSize) =>
     fennickWithBytes(wasm, subject, (subjectAt, subjectSize) => {
-      const outcome = wasm._fw_try_it(expressionAt, expressionSize, subjectAt, subjectSize);
+      const outcome = wasm._fw_try_it_with(expressionAt, expressionSize, subjectAt, subjectSize,
+                                           options);
       const heap = wasm.HEAPU8;  // read after the call: the heap may have grown
       const lines = [];
       for (let i = 0; i < wasm._fw_line_count(); ++i) {
@@ -90,9 +91,9 @@ function fennickFindAll(wasm, expression, samples, options) {
 }
 
 // The listing's lines, as fennick-cli --dump prints them, or the error line.
-function fennickListing(wasm, expression) {
+function fennickListing(wasm, expression, options = 0) {
   return fennickWithBytes(wasm, expression, (at, size) => {
-    const text = wasm.UTF8ToString(wasm._fw_listing(at, size));
+    const text = wasm.UTF8ToString(wasm._fw_listing_with(at, size, options));
     return text.endsWith('\n') ? text.slice(0, -1).split('\n') : [text];
   });
 }

@@ -66,13 +66,13 @@ function answer(wasm, expression, texts, options, want) {
   const started = performance.now();
   const expressionBytes = encoder.encode(expression);
   const samples = texts.map((text) => encoder.encode(text));
-  const first = fennickTryIt(wasm, expressionBytes, samples[0]);
+  const first = fennickTryIt(wasm, expressionBytes, samples[0], options);
   const reply = {
     expression,
     outcome: first.outcome,
     lines: first.lines.map((bytes) => decoder.decode(bytes)),
     message: first.message,
-    listing: fennickListing(wasm, expressionBytes),
+    listing: fennickListing(wasm, expressionBytes, options),
     samples: [],
     errorOffset: -1,
     errorDetail: '',

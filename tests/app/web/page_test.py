@@ -70,9 +70,9 @@ def cli(*arguments):
     return done.returncode, done.stdout
 
 
-def cli_matches(expression, text, *options):
+def cli_matches(expression, text, *flags):
     """Every match as fennick-cli --all --json finds it: a list of span lists."""
-    status, out = cli("--all", "--json", *options, "--", expression, text)
+    status, out = cli("--all", "--json", *flags, "--", expression, text)
     assert status in (0, 1), (expression, text, status)
     matches = []
     for line in out.decode("utf-8").splitlines():
@@ -207,6 +207,23 @@ def try_it(expression, text):
     wait_until_idle()
 
 
+# The page's option boxes and the command line's flags for them.
+OPTION_FLAGS = {"opt-icase": "-i", "opt-utf8": "--utf8", "opt-multiline": "--multiline"}
+
+
+def set_options(*checked):
+    """Checks the option boxes named (by id) and clears the others, as a click does."""
+    for name in OPTION_FLAGS:
+        if field(name).is_selected() != (name in checked):
+            field(name).click()
+    wait_until_idle()
+
+
+def page_flags():
+    """The command line's flags for the options the page has on."""
+    return [flag for name, flag in OPTION_FLAGS.items() if field(name).is_selected()]
+
+
 def sample_fields():
     return driver.find_elements(By.CSS_SELECTOR, "#samples textarea")
 
@@ -283,6 +300,23 @@ CASES = [
     ("a.c", "xa\nc", ["a\nc"], {"0": "a\nc"}),
 ]
 
+# options checked, expression, text, result lines
+OPTION_CASES = [
+    # UTF-8: '.' and a set take a whole character, a quantifier repeats one
+    (["opt-utf8"], "(.)$", "caf\u00e9", ["\u00e9", "\u00e9"]),
+    (["opt-utf8"], "c(af.)", "caf\u00e9 au lait", ["caf\u00e9", "af\u00e9"]),
+    (["opt-utf8"], "[\u00e0-\u00fc]+", "na\u00efve \u00e9t\u00e9", ["\u00ef"]),
+    (["opt-utf8"], "\u00e9+", "\u00e9\u00e9\u00e9!", ["\u00e9\u00e9\u00e9"]),
+    ([], "\u00e9+", "\u00e9\u00e9!", ["\u00e9"]),
+    # case-insensitive, on bytes and with Unicode's folding under UTF-8
+    (["opt-icase"], "sherlock", "Mr SHERLOCK Holmes", ["SHERLOCK"]),
+    (["opt-icase", "opt-utf8"], "(\u00e9)t\u00e9", "\u00c9T\u00c9", ["\u00c9T\u00c9", "\u00c9"]),
+    # multi-line: ^ and $ at every line's ends
+    (["opt-multiline"], "^b.$", "abc\nbd\nbe", ["bd"]),
+    ([], "^b.$", "abc\nbd\nbe", ["No match"]),
+    (["opt-multiline", "opt-icase", "opt-utf8"], "^(\u00e9)$", "x\n\u00c9\n", ["\u00c9", "\u00c9"]),
+]
+
 ERRORS = [
     ("*", "Regexp Error: quantifier operator invalid"),
     ("()*", "Regexp Error: quantifier operator invalid"),
@@ -319,6 +353,7 @@ class PageTest(unittest.TestCase):
     # ---- Results as the dialog shows them --------------------------------------
 
     def test_result_lines_and_highlights(self):
+        set_options()  # the dialog's own search, on bytes
         for expression, text, lines, groups in CASES:
             with self.subTest(expression=expression, text=text):
                 try_it(expression, text)
@@ -326,6 +361,17 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(selected_line(), 0)
                 self.assertEqual(highlighted(), groups)
                 self.assertEqual(field("message").text, "")
+
+    def test_the_page_starts_in_utf8_and_each_option_changes_the_search(self):
+        self.assertEqual(page_flags(), ["--utf8"])
+        for checked, expression, text, lines in OPTION_CASES:
+            with self.subTest(options=checked, expression=expression, text=text):
+                set_options(*checked)
+                try_it(expression, text)
+                self.assertEqual(result_lines(), lines)
+                status, out = cli(*page_flags(), "--", expression, text)
+                self.assertEqual(result_lines(), out.decode("utf-8", "replace").splitlines())
+                self.assertEqual(listed_matches(), cli_matches(expression, text, *page_flags()))
 
     def test_every_kind_of_regexp_error(self):
         field("match").send_keys("a")
@@ -385,7 +431,7 @@ class PageTest(unittest.TestCase):
                                                                 ".sample-view .count")]
                 for i, text in enumerate(samples):
                     show_sample(i)
-                    expected = cli_matches(expression, text)
+                    expected = cli_matches(expression, text, *page_flags())
                     self.assertEqual(listed_matches(), expected, text)
                     self.assertEqual(marked_matches(i), len(expected), text)
                     self.assertEqual(counts[i], {0: "No match", 1: "1 match"}.get(
@@ -433,7 +479,7 @@ class PageTest(unittest.TestCase):
             if len(listed_matches()) == 250:
                 break
             time.sleep(0.2)
-        self.assertEqual(listed_matches(), cli_matches(r"\((b)\)", text))
+        self.assertEqual(listed_matches(), cli_matches(r"\((b)\)", text, *page_flags()))
         pre = field("highlight")
         driver.execute_script("arguments[0].scrollTop = arguments[0].scrollHeight / 2;", pre)
         WebDriverWait(driver, RESULT_WAIT_S).until(lambda d: marked_matches(0) > 0)
@@ -510,13 +556,13 @@ class PageTest(unittest.TestCase):
                 self.reference_buttons()[construct].click()
                 self.assertEqual(field("expression").get_attribute("value"), after)
                 wait_until_idle()
-                status, out = cli("--", after, "xaby1")
+                status, out = cli(*page_flags(), "--", after, "xaby1")
                 self.assertEqual(result_lines(), out.decode("utf-8").splitlines())
 
     def test_every_example_in_the_quick_reference_compiles(self):
         for shown in self.reference_buttons():
             with self.subTest(example=shown):
-                status, out = cli("--", shown, "")
+                status, out = cli(*page_flags(), "--", shown, "")
                 self.assertIn(status, (0, 1), out)
 
     # ---- An expression that does not compile -------------------------------------------------
@@ -527,7 +573,7 @@ class PageTest(unittest.TestCase):
             with self.subTest(expression=expression):
                 type_into("expression", expression)
                 wait_until_idle()
-                status, out = cli("--why", "--", expression, "x")
+                status, out = cli(*page_flags(), "--why", "--", expression, "x")
                 self.assertEqual(status, 2)
                 why = out.decode("utf-8", "replace").splitlines()[1]
                 self.assertEqual(field("error-why").text + ":", why)
