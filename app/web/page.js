@@ -28,7 +28,7 @@ const kLinkDeflated = 'z=';
 const kLinkPlain = 'j=';
 
 // What the worker's outcome numbers mean (fennick_api.js has the same).
-const Outcome = Object.freeze({match: 0, noMatch: 1, regexpError: 2, refused: 3});
+const Outcome = Object.freeze({match: 0, noMatch: 1, regexpError: 2, refused: 3, templateError: 4});
 const Why = Object.freeze({none: 0, mustText: 1, noStart: 2, furthest: 3});
 
 const element = (id) => document.getElementById(id);

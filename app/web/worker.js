@@ -40,9 +40,9 @@ function nodeNames(trace) {
 }
 
 // What the open panels asked for, added to the reply.
-function panelAnswers(wasm, reply, expressionBytes, samples, searchable, want) {
+function panelAnswers(wasm, reply, expressionBytes, samples, searchable, options, want) {
   if (want.explain) {
-    reply.explanation = fennickExplain(wasm, expressionBytes);
+    reply.explanation = fennickExplain(wasm, expressionBytes, options);
   }
   if (typeof want.replacement === 'string') {
     const template = encoder.encode(want.replacement);
@@ -50,13 +50,13 @@ function panelAnswers(wasm, reply, expressionBytes, samples, searchable, want) {
       if (!searchable[i]) {
         return {outcome: FennickOutcome.refused, text: '', message: nulMessage('text', bytes)};
       }
-      const done = fennickReplace(wasm, expressionBytes, bytes, template, true);
+      const done = fennickReplace(wasm, expressionBytes, bytes, template, true, options);
       return {outcome: done.outcome, text: done.replaced ? decoder.decode(done.replaced) : '',
               errorOffset: done.errorOffset, message: done.message};
     });
   }
   if (want.trace >= 0 && want.trace < samples.length && searchable[want.trace]) {
-    const trace = fennickTrace(wasm, expressionBytes, samples[want.trace]);
+    const trace = fennickTrace(wasm, expressionBytes, samples[want.trace], options);
     reply.trace = {sample: want.trace, outcome: trace.outcome, steps: trace.steps,
                    total: trace.total, names: nodeNames(trace), spans: trace.spans};
   }
@@ -91,7 +91,7 @@ function answer(wasm, expression, texts, options, want) {
       : {groupCount: found.groupCount, matches: 0, spans: new Int32Array(0), result: 0,
          statistics: null, refused: nulMessage('text', samples[i])});
   if (all.code >= 0 && typeof fennickExplain === 'function') {
-    panelAnswers(wasm, reply, expressionBytes, samples, searchable, want);
+    panelAnswers(wasm, reply, expressionBytes, samples, searchable, options, want);
   }
   reply.milliseconds = performance.now() - started;
   return reply;
