@@ -36,6 +36,7 @@ struct LastTryIt {
   re_search_stats m_stats{};
   std::string m_must_text;        // the text every match needs, when the program has one
   std::string m_furthest_node;  // the node that failed furthest as the listing names it, if any
+  std::string m_strategy;       // the prepared matcher's strategy (re_matcher_strategy)
 };
 
 // What fw_stat reads, in this order.
@@ -76,11 +77,16 @@ void SearchWithStatistics(const std::string& expression, const std::string& subj
     return;
   }
   const std::unique_ptr<re_program, void (*)(re_program*)> program(compiled, re_release);
+  re_matcher* prepared = nullptr;
+  if (re_prepare(&prepared, program.get()) != RE_OK) {
+    return;
+  }
+  const std::unique_ptr<re_matcher, void (*)(re_matcher*)> matcher(prepared, re_matcher_release);
   const int count = re_nsubexp(program.get());
   std::vector<re_span> spans(count > 0 ? static_cast<std::size_t>(count) : 0);
   re_search_stats stats{};
-  const int found = re_search(program.get(), subject.c_str(), static_cast<int32_t>(subject.size()),
-                              0, count, spans.data(), &stats);
+  const int found = re_find(matcher.get(), nullptr, subject.c_str(),
+                            static_cast<int32_t>(subject.size()), 0, count, spans.data(), &stats);
   if (found < 0) {
     return;  // the lines already say why
   }
@@ -89,6 +95,7 @@ void SearchWithStatistics(const std::string& expression, const std::string& subj
   }
   last.m_has_stats = true;
   last.m_stats = stats;
+  last.m_strategy = re_matcher_strategy(matcher.get());
   last.m_must_text = MustTextBytes(*program);
   if (stats.furthest_node >= 1 && stats.furthest_node < RE_MAX_CODE) {
     last.m_furthest_node = NodeSummary(*program, stats.furthest_node);
@@ -98,6 +105,8 @@ void SearchWithStatistics(const std::string& expression, const std::string& subj
 // The expression the samples are searched with, compiled once per request.
 struct Prepared {
   std::unique_ptr<re_program, void (*)(re_program*)> m_program{nullptr, re_release};
+  std::unique_ptr<re_matcher, void (*)(re_matcher*)> m_matcher{nullptr, re_matcher_release};
+  std::unique_ptr<re_scratch, void (*)(re_scratch*)> m_scratch{nullptr, re_scratch_release};
   re_compile_detail m_detail{-1, nullptr};
   int m_group_count = 0;
   // Every match of the last sample: group_count spans each, start then end.
@@ -111,9 +120,11 @@ Prepared& Current() {
 
 // What the page's statistics show: those of a sample's first search, the one a
 // Try it runs.
-void KeepStatistics(const re_program& program, const re_search_stats& stats, LastTryIt& last) {
+void KeepStatistics(const re_program& program, const re_matcher& matcher,
+                    const re_search_stats& stats, LastTryIt& last) {
   last.m_has_stats = true;
   last.m_stats = stats;
+  last.m_strategy = re_matcher_strategy(&matcher);
   last.m_must_text = MustTextBytes(program);
   last.m_furthest_node.clear();
   if (stats.furthest_node >= 1 && stats.furthest_node < RE_MAX_CODE) {
@@ -218,6 +229,8 @@ EMSCRIPTEN_KEEPALIVE double fw_stat(int field) {
 EMSCRIPTEN_KEEPALIVE const char* fw_must_text_data() { return Last().m_must_text.data(); }
 EMSCRIPTEN_KEEPALIVE int fw_must_text_size() { return static_cast<int>(Last().m_must_text.size()); }
 EMSCRIPTEN_KEEPALIVE const char* fw_furthest_node() { return Last().m_furthest_node.c_str(); }
+// The strategy the search chose for the expression; empty when it ran none.
+EMSCRIPTEN_KEEPALIVE const char* fw_strategy() { return Last().m_strategy.c_str(); }
 
 // Why the last Try it was refused, NUL-terminated; empty when it was not.
 EMSCRIPTEN_KEEPALIVE const char* fw_message() { return Last().m_message.c_str(); }
@@ -269,7 +282,18 @@ EMSCRIPTEN_KEEPALIVE int fw_prepare(const char* expression, int expression_size,
   }
   prepared.m_program.reset(compiled);
   prepared.m_group_count = re_nsubexp(compiled);
-  return RE_OK;
+  re_matcher* matcher = nullptr;
+  const int ready = re_prepare(&matcher, compiled);
+  if (ready != RE_OK) {
+    return ready;
+  }
+  prepared.m_matcher.reset(matcher);
+  // One scratch for every search of the request: the strategies' caches
+  // carry over from one match to the next.
+  re_scratch* scratch = nullptr;
+  const int made = re_scratch_new(&scratch);
+  prepared.m_scratch.reset(scratch);
+  return made;
 }
 
 EMSCRIPTEN_KEEPALIVE int fw_error_offset() { return Current().m_detail.offset; }
@@ -291,7 +315,8 @@ EMSCRIPTEN_KEEPALIVE int fw_find_all(const char* subject, int subject_size) {
   LastTryIt& last = Last();
   last.m_has_stats = false;
   const re_program* program = prepared.m_program.get();
-  if (program == nullptr) {
+  const re_matcher* matcher = prepared.m_matcher.get();
+  if (program == nullptr || matcher == nullptr) {
     return RE_EINVAL;
   }
   const std::string text(subject, static_cast<std::size_t>(subject_size));
@@ -303,10 +328,10 @@ EMSCRIPTEN_KEEPALIVE int fw_find_all(const char* subject, int subject_size) {
     spans.assign(count, re_span{-1, -1});
     re_search_stats stats{};
     const bool first = matches == 0;
-    const int found = re_search(program, text.c_str(), length, offset, prepared.m_group_count,
-                                spans.data(), first ? &stats : nullptr);
+    const int found = re_find(matcher, prepared.m_scratch.get(), text.c_str(), length, offset,
+                              prepared.m_group_count, spans.data(), first ? &stats : nullptr);
     if (first && found >= 0) {
-      KeepStatistics(*program, stats, last);
+      KeepStatistics(*program, *matcher, stats, last);
     }
     if (found <= 0) {
       return found < 0 ? found : matches;
