@@ -1109,7 +1109,7 @@ const kReference = [
     ['^', '^', '', 'the start of the text'],
     ['$', '$', '', 'the end of the text'],
     ['\\<', '\\<', '', 'the start of a word'],
-    ['\\>', '\\>', '', 'a place whose character is not a word character: the end of a word'],
+    ['\\>', '\\>', '', 'the end of a word: the next character is no word character, or the text ends there'],
   ]],
 ];
 
