@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/match_state.h"
 #include "engine/program.h"
+#include "tests/support/equivalence.h"
 
 namespace {
 
@@ -341,6 +342,56 @@ TEST(FormerBugs, FoundByTheOracleAndTheFuzzers) {
       if (found == 1) got.emplace_back(span.start, span.end);
     }
     EXPECT_EQ(got, c.spans);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- every strategy -----------------------------------------------------------------
+
+// Each option's programs under every row of the equivalence harness (every
+// strategy the prepared matcher may choose, the plain algorithm, the memo),
+// held to the reference backtracker from every offset.
+TEST(OptionsEquivalence, EveryWayOfSearchingAgrees) {
+  const struct {
+    const char* expression;
+    unsigned options;
+  } cases[] = {
+      {"sherlock", RE_OPT_ICASE},
+      {"holmes|watson|adler", RE_OPT_ICASE},
+      {"[a-c]+x", RE_OPT_ICASE},
+      {"(\\w+) (holmes)", RE_OPT_ICASE},
+      {"caf.", RE_OPT_UTF8},
+      {"\xc3\xa9+", RE_OPT_UTF8 | RE_OPT_ICASE},
+      {"[^ ]+\xc3\xa9", RE_OPT_UTF8},
+      {"x[^a]*y", RE_OPT_UTF8},
+      {"(.)(.)$", RE_OPT_UTF8},
+      {"[\xc3\xa0-\xc3\xbc]+|\\W", RE_OPT_UTF8},
+      {"[^\xc3\xa9]\\D", RE_OPT_UTF8},
+      {"\xcf\x83+", RE_OPT_UTF8 | RE_OPT_ICASE},
+      {"^\\w+$", RE_OPT_MULTILINE},
+      {"^(a|b)*$", RE_OPT_MULTILINE | RE_OPT_ICASE},
+      {"^.+$", RE_OPT_MULTILINE | RE_OPT_UTF8},
+  };
+  const std::vector<std::string> texts = {
+      "",
+      "Mr Sherlock HOLMES and Dr Watson",
+      "xAbCx abcx",
+      "caf\xc3\xa9 CAF\xc3\x89 caf\x80 caf\xc3",
+      "\xc3\xa9\xc3\x89\xc3\xa9 x\xe2\x82y \xcf\x83\xce\xa3\xcf\x82",
+      "ab\nba\n\naab\n",
+      "Z\xc3\xbcrich \xf0\x9f\x98\x80\n\xc3\xa9\xa9\n\xff",
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression);
+    const Program compiled(c.expression, c.options);
+    ASSERT_EQ(compiled.code, RE_OK);
+    equivalence::Harness harness(compiled.program);
+    for (const std::string& text : texts) {
+      EXPECT_EQ(harness.Check(text), "") << "text: " << text;
+    }
   }
 }
 
