@@ -644,16 +644,17 @@ class PageTest(unittest.TestCase):
         self.assertEqual([len(lines[0]), lines[1]], [1048577, "b"])
 
     def test_heavy_search_leaves_the_page_responsive(self):
-        # '.*.*' before a failing end tries every split at every start: hours here.
+        # 'a*a*' before a failing end tries every split at every start: hours
+        # here, in UTF-8 mode too (where '.*.*' runs in a loop the memo serves).
         put_into("match", "a" * 300000 + "xa")
         wait_until_idle()
-        type_into("expression", ".*.*x$")
+        type_into("expression", "a*a*x$")
         WebDriverWait(driver, RESPONSIVE_WAIT_S).until(
             lambda d: field("status").text == "Searching\u2026")
         # The page still takes keys and runs its script while the worker searches.
         started = time.monotonic()
         field("expression").send_keys(Keys.END, "?")
-        self.assertEqual(field("expression").get_attribute("value"), ".*.*x$?")
+        self.assertEqual(field("expression").get_attribute("value"), "a*a*x$?")
         self.assertLess(time.monotonic() - started, RESPONSIVE_WAIT_S)
         # A new Try it ends the old search and answers at once.
         type_into("expression", "(x)a$")
