@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/lazy_dfa.h"
 #include "engine/match_state.h"
 #include "engine/program.h"
 #include "fuzz/printable.h"
@@ -86,6 +87,40 @@ int Variant(const re_program* prog, const char* text, int32_t length, int32_t of
                         options);
 }
 
+// The lazy DFA's whole search (its span, the groups from the backtracker),
+// with a cache of the given bound; no row for a program the DFA refuses.
+template <std::size_t kCacheBytes>
+class LazyDfa final : public Searcher {
+ public:
+  LazyDfa(const re_program* prog, re_dfa* dfa) : prog_(prog), dfa_(dfa) {
+    re_dfa_cache_init(&cache_, kCacheBytes);
+  }
+  ~LazyDfa() override {
+    re_dfa_cache_release(&cache_);
+    re_dfa_release(dfa_);
+  }
+  LazyDfa(const LazyDfa&) = delete;
+  LazyDfa& operator=(const LazyDfa&) = delete;
+  int Search(const char* text, int32_t length, int32_t offset, int nspans,
+             re_span* spans) override {
+    return re_dfa_find(prog_, dfa_, &cache_, text, length, offset, nspans, spans);
+  }
+
+ private:
+  const re_program* prog_;
+  re_dfa* dfa_;
+  re_dfa_cache cache_;
+};
+
+template <std::size_t kCacheBytes>
+std::unique_ptr<Searcher> PrepareLazyDfa(const re_program* prog) {
+  re_dfa* dfa = nullptr;
+  if (re_dfa_build(&dfa, prog) != RE_OK) {
+    return nullptr;
+  }
+  return std::make_unique<LazyDfa<kCacheBytes>>(prog, dfa);
+}
+
 }  // namespace
 
 int SearchPublic(const re_program* prog, const char* text, int32_t length, int32_t offset,
@@ -113,6 +148,8 @@ const std::vector<SearchPath>& SearchPaths() {
       {"memo at once with statistics", Prepare<Variant<true, true, true, true>>, false},
       {"no plan, no memo", Prepare<SearchPlain>, false},
       {"no plan, no memo, with statistics", Prepare<Variant<false, false, false, true>>, false},
+      {"lazy DFA, smallest cache", PrepareLazyDfa<RE_DFA_CACHE_MIN_BYTES>, false},
+      {"lazy DFA, default cache", PrepareLazyDfa<RE_DFA_CACHE_DEFAULT_BYTES>, false},
   };
   return paths;
 }
