@@ -362,7 +362,7 @@ TEST(CliStats, NamesTheStrategy) {
       {"H[a-z]*s", "stats: strategy first byte\n"},
       {"[0-9]+", "stats: strategy class run\n"},
       {"Holmes|Watson", "stats: strategy literal choice\n"},
-      {"(a|aa)*c", "stats: strategy first-byte set\n"},
+      {"(a|aa)*c", "stats: strategy lazy DFA\n"},
       {"\\<", "stats: strategy general scan\n"},
   };
   for (const auto& c : cases) {

@@ -225,7 +225,7 @@ TEST(PreparedMatcher, EachShapeGetsItsStrategy) {
       {"Holmes|Watson", "literal choice"},
       {"[Ss]herlock|[Hh]olmes", "first-byte set"},
       {"\\<w", "first-byte set"},
-      {"$", "first-byte set"},  // the text's end: a scan for its NUL
+      {"$", "reverse DFA from the end"},  // every match ends at the text's end
       {"\\<", "general scan"},
       {"(a|)b?", "general scan"},
   };
