@@ -189,7 +189,7 @@ TEST(DfaStrategy, WhichProgramsGetTheAutomaton) {
       {"(.+)+x", "lazy DFA"},
       {"^(a|aa)*$", "anchored start"},  // one attempt, at the start
       {"Sherlock", "literal"},
-      {"H[a-z]*s", "first byte"},
+      {"H[a-z]*s", "run between literals"},
   };
   for (const auto& row : rows) {
     Program prog = Compile(row.expression);
