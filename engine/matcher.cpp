@@ -39,12 +39,12 @@ bool offset_within(const char* text, int32_t length, int32_t offset) {
   return offset == 0 || std::memchr(text, '\0', static_cast<std::size_t>(offset)) == nullptr;
 }
 
+}  // namespace
+
 // A folded must-text is searched for by its first bytes up to this many: it
 // only rules texts out, and a longer prefix rules out hardly any more.
 constexpr int32_t RE_FOLDED_MUST_MAX = 64;
 
-// Where the must-text stands first from `from` on, or null; a folded one in
-// any case of its letters.
 const char* find_must_text(const re_program* prog, const char* from) {
   if (!re_must_text_folded(prog)) {
     return find_literal(from, prog->must_text, static_cast<std::size_t>(prog->must_len));
@@ -53,6 +53,8 @@ const char* find_must_text(const re_program* prog, const char* from) {
   const int32_t length = re_must_text_bytes(prog, lowered, RE_FOLDED_MUST_MAX);
   return find_literal_folded(from, lowered, static_cast<std::size_t>(length));
 }
+
+namespace {
 
 // What every search checks before it runs: true to go on, with *must_at
 // where the must-text stands; false with the result in *result.
