@@ -3,7 +3,8 @@
 
 Generated expressions and texts (non-ASCII letters, invalid bytes, line feeds)
 are searched by the engine (options_probe, which also runs every search as
-the plain algorithm and with the eager memo) and by Python's re:
+the plain algorithm, with the eager memo and through the prepared matcher) and
+by Python's re:
   bytes mode:  a bytes pattern (ASCII) with IGNORECASE for -i;
   UTF-8 mode:  the text decoded with surrogateescape, so that each byte of an
                invalid sequence is one character of its own, character

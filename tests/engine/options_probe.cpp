@@ -2,9 +2,10 @@
 // cases, one a line as "OPTIONS HEX-EXPRESSION HEX-TEXT" ("-" for an empty
 // hex field), and prints one answer a line: "E CODE OFFSET" when the
 // expression does not compile, "N" for no match, or the spans "S,E ..." (-1,-1
-// for a group that took no part). Each search runs three ways, as the public
-// search, as the plain algorithm (no start plan, no memo) and with the memo
-// from the first step; "X" and the three answers when they disagree.
+// for a group that took no part). Each search runs four ways, as the public
+// search, as the plain algorithm (no start plan, no memo), with the memo from
+// the first step and through the prepared matcher's strategy; "X" and the
+// answers when they disagree.
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -47,6 +48,31 @@ std::string Answer(const re_program* program, const std::string& text,
   return answer;
 }
 
+// The same search through the prepared matcher, whichever strategy it chose.
+std::string PreparedAnswer(const re_program* program, const std::string& text) {
+  re_matcher* matcher = nullptr;
+  if (re_prepare(&matcher, program) != RE_OK) {
+    return "P";
+  }
+  const int count = re_nsubexp(program);
+  std::vector<re_span> spans(static_cast<std::size_t>(count));
+  const int found = re_find(matcher, nullptr, text.c_str(), static_cast<int32_t>(text.size()), 0,
+                            count, spans.data(), nullptr);
+  re_matcher_release(matcher);
+  if (found < 0) {
+    return "R " + std::to_string(found);
+  }
+  if (found == 0) {
+    return "N";
+  }
+  std::string answer;
+  for (const re_span& span : spans) {
+    answer += (answer.empty() ? "" : " ") + std::to_string(span.start) + "," +
+              std::to_string(span.end);
+  }
+  return answer;
+}
+
 std::string Probe(unsigned options, const std::string& expression, const std::string& text) {
   re_program* program = nullptr;
   re_compile_detail detail{};
@@ -62,9 +88,12 @@ std::string Probe(unsigned options, const std::string& expression, const std::st
   const std::string public_answer = Answer(program, text, re_match_options{});
   const std::string plain_answer = Answer(program, text, plain);
   const std::string eager_answer = Answer(program, text, eager);
+  const std::string prepared_answer = PreparedAnswer(program, text);
   re_release(program);
-  if (public_answer != plain_answer || public_answer != eager_answer) {
-    return "X " + public_answer + " | " + plain_answer + " | " + eager_answer;
+  if (public_answer != plain_answer || public_answer != eager_answer ||
+      public_answer != prepared_answer) {
+    return "X " + public_answer + " | " + plain_answer + " | " + eager_answer + " | " +
+           prepared_answer;
   }
   return public_answer;
 }
