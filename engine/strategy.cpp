@@ -72,6 +72,9 @@ void build_program_sets(re_matcher* m) {
     const unsigned char* node = pending[--count];
     while (node != nullptr && budget-- > 0) {
       const int opcode = re_opcode_of(node);
+      if (opcode < END || (opcode > STRAY_BYTE && opcode < GROUP_OPEN) || opcode > GROUP_CLOSE_9) {
+        break;  // no opcode: a damaged program, whose links may lead anywhere
+      }
       if (opcode == IN_SET || opcode == NOT_IN_SET) {
         set_table(&m->sets, re_operand(node));
       }
