@@ -888,7 +888,9 @@ class PageTest(unittest.TestCase):
         self.assertEqual([len(lines[0]), lines[1]], [1048577, "b"])
 
     def test_heavy_search_leaves_the_page_responsive(self):
-        # '.*.*' before a failing end tries every split at every start: hours here.
+        # '.*.*' before a failing end tries every split at every start: hours here,
+        # on bytes (the search that counts its steps takes no shortcut).
+        set_options()
         put_into("match", "a" * 300000 + "xa")
         wait_until_idle()
         type_into("expression", ".*.*x$")
