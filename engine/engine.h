@@ -90,7 +90,10 @@ struct re_search_stats {
 // Searches text from offset: ^ still means the text's start, \< and \> see the
 // byte before offset, and spans count from the text's start. length is the
 // text's length (the byte at text[length] is its NUL), or -1 to have it
-// measured; an offset outside 0..length is RE_EINVAL. Results as regexec's.
+// measured; an offset outside 0..length is RE_EINVAL. A given length is the
+// text's own: no NUL comes before text[length] (the front ends refuse such
+// a text), and the literal scans read up to it without looking for one.
+// Results as regexec's.
 // stats, when not null, is filled whatever the result; a search without it
 // costs exactly what regexec costs.
 FENNICK_API int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset,

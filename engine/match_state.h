@@ -322,6 +322,13 @@ inline int32_t offset_of(const re_match_state* state, const unsigned char* p) {
   return static_cast<int32_t>(p - state->text_start);
 }
 
+// The text's end (its NUL) when the caller gave the length, else null: what
+// find_literal_within takes.
+inline const char* known_end(const re_match_state* state) {
+  return state->length >= 0 ? reinterpret_cast<const char*>(state->text_start) + state->length
+                            : nullptr;
+}
+
 // The memo's parts (failure_memo.cpp).
 int64_t memo_first_check(const re_match_options& options);  // the first memo_check_at
 void consider_memo(re_match_state* state);
@@ -377,6 +384,18 @@ int scan_general(re_match_state* state);
 // search gives the same answers.
 const char* find_literal(const char* from, const char* literal, std::size_t length);
 const char* find_literal_plain(const char* from, const char* literal, std::size_t length);
+// The same when the text's end is known (end = text + length, its NUL): no
+// NUL is looked for, blocks are read unaligned and never past end, and the
+// two bytes tested first are the literal's rarest by a table of byte
+// frequencies; a null end is unknown, and find_literal searches. The plain
+// search gives the same answers with memchr.
+const char* find_literal_within(const char* from, const char* end, const char* literal,
+                                std::size_t length);
+const char* find_literal_within_plain(const char* from, const char* end, const char* literal,
+                                      std::size_t length);
+// Whether find_literal (length_known false) or find_literal_within tests
+// blocks of positions in this build, on this processor; else it is its plain twin.
+bool literal_search_in_blocks(bool length_known);
 
 // How common a byte is in ordinary text, roughly: 4 (rare) to 40 (the space).
 int byte_commonness(unsigned char c);

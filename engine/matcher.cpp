@@ -88,9 +88,10 @@ int literal_match(const char* text, const char* at, std::size_t literal_length, 
 // search must run, else its result. *start is where the first attempt goes:
 // when every match begins with the must-text, no match begins before the
 // place where the prefilter found it, and none that begins there is missed.
-// A program that is one literal matches at that literal's first place.
-int settle_by_shape(const re_program* prog, const char* text, int32_t offset, const char* must_at,
-                    int nspans, re_span* spans, int32_t* start) {
+// A program that is one literal matches at that literal's first place. end
+// is the text's end when its length is known, else null.
+int settle_by_shape(const re_program* prog, const char* text, const char* end, int32_t offset,
+                    const char* must_at, int nspans, re_span* spans, int32_t* start) {
   if (prog->anchored) {
     if (offset != 0) {
       return 0;  // no attempt, as the scan makes none
@@ -116,7 +117,7 @@ int settle_by_shape(const re_program* prog, const char* text, int32_t offset, co
   }
   if (lead.whole) {
     const std::size_t length = std::strlen(lead.text);
-    const char* at = find_literal(text + offset, lead.text, length);
+    const char* at = find_literal_within(text + offset, end, lead.text, length);
     return at == nullptr ? no_match(nspans, spans) : literal_match(text, at, length, nspans, spans);
   }
   return -1;
@@ -159,8 +160,8 @@ int re_search_with(const re_program* prog, const char* text, int32_t length, int
   }
   const char* must_at = nullptr;
   if (prog->must_text != nullptr) {
-    must_at =
-        find_literal(text + offset, prog->must_text, static_cast<std::size_t>(prog->must_len));
+    must_at = find_literal_within(text + offset, length >= 0 ? text + length : nullptr,
+                                  prog->must_text, static_cast<std::size_t>(prog->must_len));
     if (must_at == nullptr) {
       if (stats != nullptr) {
         stats->why = RE_WHY_MUST_TEXT;
@@ -170,7 +171,8 @@ int re_search_with(const re_program* prog, const char* text, int32_t length, int
   }
   int32_t start = offset;
   if (options.start_plan && stats == nullptr) {
-    const int settled = settle_by_shape(prog, text, offset, must_at, nspans, spans, &start);
+    const int settled = settle_by_shape(prog, text, length >= 0 ? text + length : nullptr, offset,
+                                        must_at, nspans, spans, &start);
     if (settled >= 0) {
       return settled;
     }
