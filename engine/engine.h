@@ -90,10 +90,7 @@ struct re_search_stats {
 // Searches text from offset: ^ still means the text's start, \< and \> see the
 // byte before offset, and spans count from the text's start. length is the
 // text's length (the byte at text[length] is its NUL), or -1 to have it
-// measured; an offset outside 0..length is RE_EINVAL. A given length is the
-// text's own: no NUL comes before text[length] (the front ends refuse such
-// a text), and the literal scans read up to it without looking for one.
-// Results as regexec's.
+// measured; an offset outside 0..length is RE_EINVAL. Results as regexec's.
 // stats, when not null, is filled whatever the result; a search without it
 // costs exactly what regexec costs.
 FENNICK_API int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset,
@@ -107,6 +104,15 @@ struct re_compile_detail {
 
 // re_compile, and on failure the offset and the compiler's own text as well.
 FENNICK_API int re_compile_detailed(re_program** out, const char* expr, re_compile_detail* detail);
+
+// Search options, compiled into the program; 0 is re_compile's program.
+constexpr unsigned RE_OPT_ICASE = 1;      // letters match either case
+constexpr unsigned RE_OPT_UTF8 = 2;       // the expression and the texts are UTF-8
+constexpr unsigned RE_OPT_MULTILINE = 4;  // ^ and $ at every line's start and end too
+
+// re_compile_detailed with options; an unknown option bit is RE_EINVAL.
+FENNICK_API int re_compile_with(re_program** out, const char* expr, unsigned options,
+                                re_compile_detail* detail);
 
 // The program's group count (1 + number of groups), or RE_EINVAL.
 FENNICK_API int re_nsubexp(const re_program* prog);

@@ -387,8 +387,9 @@ const char* find_literal_plain(const char* from, const char* literal, std::size_
 // The same when the text's end is known (end = text + length, its NUL): no
 // NUL is looked for, blocks are read unaligned and never past end, and the
 // two bytes tested first are the literal's rarest by a table of byte
-// frequencies; a null end is unknown, and find_literal searches. The plain
-// search gives the same answers with memchr.
+// frequencies; a NUL before the place found still ends the text. A null end
+// is unknown, and find_literal searches. The plain search gives the same
+// answers with memchr.
 const char* find_literal_within(const char* from, const char* end, const char* literal,
                                 std::size_t length);
 const char* find_literal_within_plain(const char* from, const char* end, const char* literal,
@@ -396,6 +397,10 @@ const char* find_literal_within_plain(const char* from, const char* end, const c
 // Whether find_literal (length_known false) or find_literal_within tests
 // blocks of positions in this build, on this processor; else it is its plain twin.
 bool literal_search_in_blocks(bool length_known);
+// The same for a folded literal: lowered holds its letters in lower case, and
+// each matches either case of itself.
+const char* find_literal_folded(const char* from, const char* lowered, std::size_t length);
+const char* find_literal_folded_plain(const char* from, const char* lowered, std::size_t length);
 
 // How common a byte is in ordinary text, roughly: 4 (rare) to 40 (the space).
 int byte_commonness(unsigned char c);

@@ -24,6 +24,16 @@ CRegExp::CRegExp(const char* expression) : m_program(nullptr), m_text(), m_spans
   // re_compile stores the program only on success, so a throw here holds
   // nothing that needs releasing.
   CheckResult(re_compile(&m_program, expression));
+  TakeProgram();
+}
+
+CRegExp::CRegExp(const char* expression, unsigned options)
+    : m_program(nullptr), m_text(), m_spans() {
+  CheckResult(re_compile_with(&m_program, expression, options, nullptr));
+  TakeProgram();
+}
+
+void CRegExp::TakeProgram() {
   try {
     const int count = re_nsubexp(m_program);
     CheckResult(count);

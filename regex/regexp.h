@@ -30,6 +30,8 @@ class FENNICK_API CRegExp {
   // bad_alloc passes through unchanged. A throwing constructor leaves nothing
   // allocated.
   explicit CRegExp(const char* expression);
+  // The same with search options, RE_OPT_* bits (engine.h); 0 is the above.
+  CRegExp(const char* expression, unsigned options);
   ~CRegExp();
 
   CRegExp(const CRegExp&) = delete;
@@ -48,6 +50,8 @@ class FENNICK_API CRegExp {
 
  private:
   static void CheckResult(int code);
+  // Sizes the spans for the program just compiled; releases it on a throw.
+  void TakeProgram();
 
   re_program* m_program;
   std::string m_text;

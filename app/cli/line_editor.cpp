@@ -58,8 +58,10 @@ bool MakeFolders(const std::string& path) {
 
 class CEditingLineSource : public CLineSource {
  public:
-  CEditingLineSource(FILE* in, FILE* out, FILE* err, const std::string& state_dir)
+  CEditingLineSource(FILE* in, FILE* out, FILE* err, const std::string& state_dir, bool keep_texts)
       : m_editor(el_init("fennick-cli", in, out, err)) {
+    m_saved[static_cast<int>(LineKind::kExpression)] = true;
+    m_saved[static_cast<int>(LineKind::kText)] = keep_texts;
     if (!state_dir.empty() && MakeFolders(state_dir)) {
       m_folder = state_dir;
     }
@@ -68,7 +70,7 @@ class CEditingLineSource : public CLineSource {
       HistEvent event;
       history(m_history[i], &event, H_SETSIZE, kHistorySize);
       history(m_history[i], &event, H_SETUNIQUE, 1);
-      if (!m_folder.empty()) {
+      if (Saves(i)) {
         history(m_history[i], &event, H_LOAD, HistoryPath(i).c_str());
       }
     }
@@ -112,7 +114,7 @@ class CEditingLineSource : public CLineSource {
     if (!line.empty()) {
       HistEvent event;
       history(m_history[which], &event, H_ENTER, line.c_str());
-      if (!m_folder.empty()) {
+      if (Saves(which)) {
         history(m_history[which], &event, H_SAVE, HistoryPath(which).c_str());
       }
     }
@@ -132,9 +134,11 @@ class CEditingLineSource : public CLineSource {
   }
 
   std::string HistoryPath(int which) const { return m_folder + "/" + kHistoryFiles[which]; }
+  bool Saves(int which) const { return !m_folder.empty() && m_saved[which]; }
 
   EditLine* m_editor;
   History* m_history[2] = {nullptr, nullptr};
+  bool m_saved[2] = {false, false};  // which histories go to (and come from) their files
   std::string m_folder;
   const char* m_prompt = "";
   bool m_abandoned = false;
@@ -147,8 +151,13 @@ std::unique_ptr<CLineSource> PlainLineSource(FILE* in, FILE* out) {
 }
 
 std::unique_ptr<CLineSource> EditingLineSource(FILE* in, FILE* out, FILE* err,
-                                               const std::string& state_dir) {
-  return std::make_unique<CEditingLineSource>(in, out, err, state_dir);
+                                               const std::string& state_dir, bool keep_texts) {
+  return std::make_unique<CEditingLineSource>(in, out, err, state_dir, keep_texts);
+}
+
+bool KeepTexts() {
+  const char* keep = std::getenv("FENNICK_KEEP_TEXTS");
+  return keep != nullptr && keep[0] != '\0' && std::strcmp(keep, "0") != 0;
 }
 
 std::string HistoryFolder() {

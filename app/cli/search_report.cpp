@@ -3,8 +3,10 @@
 
 #include <chrono>
 
-CCompiledExpression::CCompiledExpression(const std::string& expression)
-    : m_result(re_compile_detailed(&m_program, expression.c_str(), &m_detail)) {}
+CCompiledExpression::CCompiledExpression(const std::string& expression, unsigned options)
+    : m_options(options),
+      m_result(options == 0 ? re_compile_detailed(&m_program, expression.c_str(), &m_detail)
+                            : re_compile_with(&m_program, expression.c_str(), options, &m_detail)) {}
 
 CCompiledExpression::~CCompiledExpression() { re_release(m_program); }
 
@@ -19,6 +21,27 @@ void CSearchTotals::Add(const re_search_stats& stats) {
   m_deepest_backtrack =
       stats.deepest_backtrack > m_deepest_backtrack ? stats.deepest_backtrack : m_deepest_backtrack;
 }
+
+namespace {
+
+// The offset after an empty match at: one byte on, or with UTF-8 past the
+// whole character there.
+int32_t StepPast(const CCompiledExpression& program, const std::string& text, int32_t at) {
+  int32_t next = at + 1;
+  if ((program.Options() & RE_OPT_UTF8) != 0) {
+    const auto lead = static_cast<unsigned char>(at < static_cast<int32_t>(text.size()) ? text[at] : 0);
+    const int32_t width = lead >= 0xF5 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+    int32_t i = 1;
+    while (i < width && at + i < static_cast<int32_t>(text.size()) &&
+           (static_cast<unsigned char>(text[at + i]) & 0xC0) == 0x80) {
+      ++i;
+    }
+    next = at + (i == width ? width : 1);
+  }
+  return next;
+}
+
+}  // namespace
 
 CMatches FindMatches(const CCompiledExpression& program, const std::string& text, bool every,
                      CSearchTotals* totals) {
@@ -45,7 +68,7 @@ CMatches FindMatches(const CCompiledExpression& program, const std::string& text
     if (!every) {
       break;
     }
-    offset = spans[0].end > spans[0].start ? spans[0].end : spans[0].end + 1;
+    offset = spans[0].end > spans[0].start ? spans[0].end : StepPast(program, text, spans[0].end);
   }
   return found;
 }

@@ -70,9 +70,9 @@ bool RefuseNul(const char* what, const std::string& bytes, std::string& message)
 // to itself), now asking what it did: the spans the lines show, and the
 // statistics. The text holds no NUL, so its size is its length.
 void SearchWithStatistics(const std::string& expression, const std::string& subject,
-                          LastTryIt& last) {
+                          unsigned options, LastTryIt& last) {
   re_program* compiled = nullptr;
-  if (re_compile(&compiled, expression.c_str()) != RE_OK) {
+  if (re_compile_with(&compiled, expression.c_str(), options, nullptr) != RE_OK) {
     return;
   }
   const std::unique_ptr<re_program, void (*)(re_program*)> program(compiled, re_release);
@@ -89,9 +89,7 @@ void SearchWithStatistics(const std::string& expression, const std::string& subj
   }
   last.m_has_stats = true;
   last.m_stats = stats;
-  if (program->must_text != nullptr && program->must_len > 0) {
-    last.m_must_text.assign(program->must_text, static_cast<std::size_t>(program->must_len));
-  }
+  last.m_must_text = MustTextBytes(*program);
   if (stats.furthest_node >= 1 && stats.furthest_node < RE_MAX_CODE) {
     const char* name = OpcodeName(program->code[stats.furthest_node]);
     last.m_furthest_opcode = name != nullptr ? name : "";
@@ -106,9 +104,11 @@ bool InRange(int index, std::size_t size) {
 
 extern "C" {
 
-// One Try it on the two fields' bytes (sizes given, no terminator needed).
-EMSCRIPTEN_KEEPALIVE int fw_try_it(const char* expression, int expression_size, const char* subject,
-                                   int subject_size) {
+// One Try it on the two fields' bytes (sizes given, no terminator needed),
+// with the search options (RE_OPT_* bits: 1 case-insensitive, 2 UTF-8, 4
+// multi-line; 0 is fw_try_it's search).
+EMSCRIPTEN_KEEPALIVE int fw_try_it_with(const char* expression, int expression_size,
+                                        const char* subject, int subject_size, unsigned options) {
   LastTryIt& last = Last();
   last = LastTryIt{};
   const std::string expr(expression, static_cast<std::size_t>(expression_size));
@@ -116,13 +116,18 @@ EMSCRIPTEN_KEEPALIVE int fw_try_it(const char* expression, int expression_size, 
   if (RefuseNul("expression", expr, last.m_message) || RefuseNul("text", text, last.m_message)) {
     return kWebRefused;
   }
-  CTryItResult result = TryIt(expr, text);
+  CTryItResult result = TryIt(expr, text, options);
   last.m_lines = std::move(result.m_result.m_lines);
   if (result.m_outcome == TryItOutcome::kRegexpError) {
     return kWebRegexpError;
   }
-  SearchWithStatistics(expr, text, last);
+  SearchWithStatistics(expr, text, options, last);
   return result.m_outcome == TryItOutcome::kMatch ? kWebMatch : kWebNoMatch;
+}
+
+EMSCRIPTEN_KEEPALIVE int fw_try_it(const char* expression, int expression_size, const char* subject,
+                                   int subject_size) {
+  return fw_try_it_with(expression, expression_size, subject, subject_size, 0);
 }
 
 EMSCRIPTEN_KEEPALIVE int fw_line_count() { return static_cast<int>(Last().m_lines.size()); }
@@ -193,14 +198,16 @@ EMSCRIPTEN_KEEPALIVE const char* fw_message() { return Last().m_message.c_str();
 
 // The compiled program as fennick-cli --dump prints it, one line per "\n",
 // or the error line when the expression does not compile. ASCII throughout.
-EMSCRIPTEN_KEEPALIVE const char* fw_listing(const char* expression, int expression_size) {
+// With the search options, as fw_try_it_with takes them.
+EMSCRIPTEN_KEEPALIVE const char* fw_listing_with(const char* expression, int expression_size,
+                                                 unsigned options) {
   LastTryIt& last = Last();
   const std::string expr(expression, static_cast<std::size_t>(expression_size));
   if (RefuseNul("expression", expr, last.m_listing)) {
     return last.m_listing.c_str();
   }
   re_program* compiled = nullptr;
-  const int code = re_compile(&compiled, expr.c_str());
+  const int code = re_compile_with(&compiled, expr.c_str(), options, nullptr);
   if (code != RE_OK) {
     last.m_listing = RegexpErrorLine(code);
     return last.m_listing.c_str();
@@ -212,6 +219,10 @@ EMSCRIPTEN_KEEPALIVE const char* fw_listing(const char* expression, int expressi
     last.m_listing += '\n';
   }
   return last.m_listing.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* fw_listing(const char* expression, int expression_size) {
+  return fw_listing_with(expression, expression_size, 0);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* fw_version() { return FENNICK_VERSION_STRING; }

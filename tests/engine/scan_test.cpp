@@ -85,6 +85,10 @@ TEST(FindLiteral, ChosenCases) {
       {run + run + "Holme", "Holmes", 0, -1},
       {run + "xq" + run, "zq", 0, -1},
       {run + "ab" + run + "abc", "abc", 3, 142},
+      // a text's first NUL ends it, its length given or not
+      {std::string("ab\0ab", 5), "ab", 1, -1},
+      {run + std::string(1, '\0') + "Holmes" + run, "Holmes", 0, -1},
+      {run + "Holmes" + std::string(1, '\0') + "Holmes", "Holmes", 0, 70},
   };
   for (const LiteralSearch& search : kLiteralSearches) {
     for (const Case& c : cases) {
