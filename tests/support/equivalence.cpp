@@ -2,6 +2,7 @@
 // against the reference backtracker.
 #include "tests/support/equivalence.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/match_state.h"
@@ -105,14 +106,15 @@ int SearchMemoAtOnce(const re_program* prog, const char* text, int32_t length, i
 
 const std::vector<SearchPath>& SearchPaths() {
   static const std::vector<SearchPath> paths = {
-      {"re_search", Prepare<SearchPublic>, false},
-      {"re_search with statistics", Prepare<WithStatistics>, false},
-      {"regexec", Prepare<FromStart>, true},
-      {"no memo", Prepare<Variant<false, false, true, false>>, false},
-      {"memo at once", Prepare<SearchMemoAtOnce>, false},
-      {"memo at once with statistics", Prepare<Variant<true, true, true, true>>, false},
-      {"no plan, no memo", Prepare<SearchPlain>, false},
-      {"no plan, no memo, with statistics", Prepare<Variant<false, false, false, true>>, false},
+      {"re_search", Prepare<SearchPublic>, false, false},
+      {"re_search with statistics", Prepare<WithStatistics>, false, false},
+      {"regexec", Prepare<FromStart>, true, false},
+      {"no memo", Prepare<Variant<false, false, true, false>>, false, true},
+      {"memo at once", Prepare<SearchMemoAtOnce>, false, false},
+      {"memo at once with statistics", Prepare<Variant<true, true, true, true>>, false, false},
+      {"no plan, no memo", Prepare<SearchPlain>, false, true},
+      {"no plan, no memo, with statistics", Prepare<Variant<false, false, false, true>>, false,
+       true},
   };
   return paths;
 }
@@ -152,6 +154,21 @@ Harness::~Harness() = default;
 
 namespace {
 
+// Whether the program's must-text stands in text from offset on; a folded
+// one (a case-insensitive program's) in any case of its letters.
+bool MustTextStands(const re_program* prog, const std::string& text, int32_t offset) {
+  std::vector<char> bytes(static_cast<std::size_t>(prog->must_len));
+  const int32_t length = re_must_text_bytes(prog, bytes.data(), prog->must_len);
+  const bool folded = re_must_text_folded(prog);
+  const auto same = [folded](char c, char must) {
+    const auto lower = static_cast<unsigned char>(must);
+    return c == must || (folded && re_is_lower(lower) && (static_cast<unsigned char>(c) | 0x20) == lower);
+  };
+  const std::string rest = text.substr(static_cast<std::size_t>(offset));
+  return std::search(rest.begin(), rest.end(), bytes.begin(), bytes.begin() + length, same) !=
+         rest.end();
+}
+
 // What re_search must write given the reference's answer: the groups' spans
 // on a match and -1 in the rest of the nspans entries; on no match every
 // entry -1, or none touched when the must-text is missing from the offset on
@@ -173,11 +190,7 @@ std::string Contract(const Outcome& got, const Outcome& want, const re_program* 
     untouched = untouched && got.spans[i].start == kUntouched && got.spans[i].end == kUntouched;
   }
   if (want.result == 0 && untouched && entries > 0) {
-    const bool must_missing =
-        prog->must_text != nullptr &&
-        std::strstr(text.c_str() + offset, std::string(prog->must_text,
-                                                       static_cast<std::size_t>(prog->must_len))
-                                               .c_str()) == nullptr;
+    const bool must_missing = prog->must_text != nullptr && !MustTextStands(prog, text, offset);
     const bool no_attempt = prog->anchored != 0 && offset > 0;
     return must_missing || no_attempt ? "" : "a failed search left the entries untouched";
   }
@@ -206,7 +219,7 @@ Outcome RunSearcher(Searcher& searcher, const char* text, int32_t length, int32_
 }  // namespace
 
 std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t offset,
-                             bool use_reference, bool span_arrays) {
+                             bool use_reference, const Coverage& coverage) {
   const Outcome want = use_reference ? Reference(prog_, text, offset) : Outcome{};
   if (want.result == reference::kUnreadable) {
     return "the reference cannot read the program\n";
@@ -227,7 +240,7 @@ std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t of
     bool null_spans;
   };
   std::vector<Array> arrays = {{groups, false}};
-  if (offset == 0 && span_arrays) {
+  if (offset == 0 && coverage.span_arrays) {
     arrays.insert(arrays.end(), {{1, false}, {0, false}, {0, true}, {groups, true}});
     if (groups > 2) {
       arrays.push_back({groups / 2 + 1, false});
@@ -237,7 +250,8 @@ std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t of
     Outcome first;
     for (std::size_t i = 0; i < paths_.size(); ++i) {
       Prepared& p = *paths_[i];
-      if (p.path->from_start_only && offset != 0) {
+      if ((p.path->from_start_only && offset != 0) ||
+          (p.path->unbounded && !coverage.unbounded_rows)) {
         continue;
       }
       const Outcome got =
@@ -274,21 +288,33 @@ std::string Harness::Check(const std::string& text, Coverage coverage) {
   const bool use_reference = coverage.reference && text.size() <= kReferenceTextLimit;
   for (int32_t offset = 0; offset <= last; ++offset) {
     if (coverage.length_given) {
-      faults += CheckAt(text, size, offset, use_reference, coverage.span_arrays);
+      faults += CheckAt(text, size, offset, use_reference, coverage);
     }
     if (coverage.length_measured) {
-      faults += CheckAt(text, -1, offset, use_reference, coverage.span_arrays);
+      faults += CheckAt(text, -1, offset, use_reference, coverage);
     }
   }
   return faults;
 }
 
+const std::vector<CompileOption>& CompileOptions() {
+  static const std::vector<CompileOption> rows = {
+      {"no options", 0},
+      {"ignoring case", RE_OPT_ICASE},
+      {"UTF-8", RE_OPT_UTF8},
+      {"multi-line", RE_OPT_MULTILINE},
+      {"every option", RE_OPT_ICASE | RE_OPT_UTF8 | RE_OPT_MULTILINE},
+  };
+  return rows;
+}
+
 std::string CheckExpression(const std::string& expr, const std::vector<std::string>& texts,
-                            Coverage coverage) {
+                            Coverage coverage, unsigned options) {
   re_program* raw = nullptr;
-  const int code = re_compile(&raw, expr.c_str());
+  const int code = re_compile_with(&raw, expr.c_str(), options, nullptr);
   if (code != RE_OK) {
-    return Printable(expr) + ": compile gives " + std::to_string(code) + "\n";
+    return Printable(expr) + ": compile with options " + std::to_string(options) + " gives " +
+           std::to_string(code) + "\n";
   }
   const std::unique_ptr<re_program, void (*)(re_program*)> prog(raw, re_release);
   Harness harness(prog.get());
@@ -300,9 +326,14 @@ std::string CheckExpression(const std::string& expr, const std::vector<std::stri
         fennick_budget::TextLengthCap(expr, kEveryOffsetBudget, text.size()) >= text.size();
     Coverage costly = kFromStart;
     costly.span_arrays = false;
+    if (text.size() > kUnboundedTextLimit) {
+      costly.reference = false;
+      costly.unbounded_rows = false;
+    }
     const std::string found = harness.Check(text, affordable ? coverage : costly);
     if (!found.empty()) {
-      faults += Printable(expr) + ":\n" + found;
+      faults += Printable(expr) + (options != 0 ? " with options " + std::to_string(options) : "") +
+                ":\n" + found;
     }
   }
   return faults;

@@ -30,6 +30,40 @@ class Backtracker {
 
   static bool IsWord(unsigned char c) { return re_is_word(c); }
 
+  // The length of the well-formed UTF-8 sequence at p (shortest form, no
+  // surrogate, at most U+10FFFF), or 0.
+  static int SequenceAt(const unsigned char* p) {
+    const unsigned char lead = p[0];
+    const int length = lead >= 0xF0 && lead <= 0xF4 ? 4
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                      : 0;
+    uint32_t c = lead & (length == 4 ? 0x07 : length == 3 ? 0x0F : 0x1F);
+    for (int i = 1; i < length; ++i) {
+      if ((p[i] & 0xC0) != 0x80) {
+        return 0;
+      }
+      c = c << 6 | (p[i] & 0x3F);
+    }
+    const bool fits = length == 2 || (length == 3 && c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) ||
+                      (length == 4 && c >= 0x10000 && c <= 0x10FFFF);
+    return length > 0 && fits ? length : 0;
+  }
+
+  // A byte from 0x80 on that no well-formed sequence starting at it or up to
+  // three bytes before it takes in.
+  bool Stray(const unsigned char* p) const {
+    if (*p < 0x80) {
+      return false;
+    }
+    for (int back = 0; back <= 3 && p - back >= text_; ++back) {
+      if (SequenceAt(p - back) > back) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   // Whether a single-character node takes c; the text's NUL is never taken.
   bool Accepts(const unsigned char* node, unsigned char c) {
     if (c == '\0') {
@@ -94,6 +128,22 @@ class Backtracker {
           if (IsWord(*p)) {
             return false;
           }
+          break;
+        case MLINE_START:
+          if (p != text_ && p[-1] != '\n') {
+            return false;
+          }
+          break;
+        case MLINE_END:
+          if (*p != '\0' && *p != '\n') {
+            return false;
+          }
+          break;
+        case STRAY_BYTE:
+          if (!Stray(p)) {
+            return false;
+          }
+          ++p;
           break;
         case EMPTY:
         case LOOP_BACK:
