@@ -1344,8 +1344,7 @@ int re_dfa_find(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache, 
   // whether the spans stay untouched.
   const auto must_text_missing = [&] {
     return prog->must_text != nullptr &&
-           find_literal(text + offset, prog->must_text, static_cast<std::size_t>(prog->must_len)) ==
-               nullptr;
+           find_must_text(prog, text + offset, length >= 0 ? text + length : nullptr) == nullptr;
   };
   if (!dfa->ends_at_text_end && must_text_missing()) {
     return 0;  // as the backtracker answers it, spans untouched

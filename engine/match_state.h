@@ -394,6 +394,11 @@ const char* find_literal_within(const char* from, const char* end, const char* l
                                 std::size_t length);
 const char* find_literal_within_plain(const char* from, const char* end, const char* literal,
                                       std::size_t length);
+// Where the program's must-text stands first from `from` on, or null; a
+// folded one (see re_must_text_folded) in any case of its letters. end as
+// for find_literal_within. Every search that rules a text out by the
+// must-text asks this, never the must-text's bytes themselves.
+const char* find_must_text(const re_program* prog, const char* from, const char* end);
 // Whether find_literal (length_known false) or find_literal_within tests
 // blocks of positions in this build, on this processor; else it is its plain twin.
 bool literal_search_in_blocks(bool length_known);

@@ -123,22 +123,6 @@ int settle_by_shape(const re_program* prog, const char* text, const char* end, i
   return -1;
 }
 
-// A folded must-text is searched for by its first bytes up to this many: it
-// only rules texts out, and a longer prefix rules out hardly any more.
-constexpr int32_t RE_FOLDED_MUST_MAX = 64;
-
-// Where the must-text stands first from `from` on, or null; a folded one in
-// any case of its letters. end is the text's end when its length is known.
-const char* find_must_text(const re_program* prog, const char* from, const char* end) {
-  if (!re_must_text_folded(prog)) {
-    return find_literal_within(from, end, prog->must_text,
-                               static_cast<std::size_t>(prog->must_len));
-  }
-  char lowered[RE_FOLDED_MUST_MAX];
-  const int32_t length = re_must_text_bytes(prog, lowered, RE_FOLDED_MUST_MAX);
-  return find_literal_folded(from, lowered, static_cast<std::size_t>(length));
-}
-
 // The options of every public search.
 constexpr re_match_options kDefaultOptions{};
 

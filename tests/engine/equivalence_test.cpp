@@ -130,4 +130,27 @@ TEST(EveryPath, GeneratedExpressionsFromEveryOffset) {
   EXPECT_GT(checked, kExpressions / 2);
 }
 
+// ---- former bugs ---------------------------------------------------------------
+
+TEST(FormerBugs, EachRowNamesItsFault) {
+  struct Row {
+    const char* expr;
+    unsigned options;
+    const char* text;
+    const char* fault;
+  };
+  const Row rows[] = {
+      {"xax", RE_OPT_ICASE, "_ aabb_a1_b",
+       "the lazy DFA searched a folded must-text's member list as its bytes, past the text's NUL"},
+      {"the", RE_OPT_ICASE, "the theme, then",
+       "the lazy DFA wrote the spans where the folded must-text is missing from the offset on"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(equivalence::CheckExpression(row.expr, {row.text}, equivalence::Coverage{},
+                                           row.options),
+              "")
+        << row.fault;
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/lazy_dfa.h"
 #include "engine/match_state.h"
 #include "engine/program.h"
 #include "fuzz/printable.h"
@@ -87,6 +88,41 @@ int Variant(const re_program* prog, const char* text, int32_t length, int32_t of
                         options);
 }
 
+// The lazy DFA, as re_search answers a search (engine/lazy_dfa.h), with a
+// cache of the given bound: the smallest makes it empty itself often.
+template <std::size_t kCacheBytes>
+class LazyDfa final : public Searcher {
+ public:
+  LazyDfa(const re_program* prog, re_dfa* dfa) : prog_(prog), dfa_(dfa) {
+    re_dfa_cache_init(&cache_, kCacheBytes);
+  }
+  ~LazyDfa() override {
+    re_dfa_cache_release(&cache_);
+    re_dfa_release(dfa_);
+  }
+  LazyDfa(const LazyDfa&) = delete;
+  LazyDfa& operator=(const LazyDfa&) = delete;
+  int Search(const char* text, int32_t length, int32_t offset, int nspans,
+             re_span* spans) override {
+    return re_dfa_find(prog_, dfa_, &cache_, text, length, offset, nspans, spans);
+  }
+
+ private:
+  const re_program* prog_;
+  re_dfa* dfa_;
+  re_dfa_cache cache_;
+};
+
+// Null where the DFA does not take the program.
+template <std::size_t kCacheBytes>
+std::unique_ptr<Searcher> PrepareLazyDfa(const re_program* prog) {
+  re_dfa* dfa = nullptr;
+  if (re_dfa_build(&dfa, prog) != RE_OK) {
+    return nullptr;
+  }
+  return std::make_unique<LazyDfa<kCacheBytes>>(prog, dfa);
+}
+
 }  // namespace
 
 int SearchPublic(const re_program* prog, const char* text, int32_t length, int32_t offset,
@@ -115,6 +151,8 @@ const std::vector<SearchPath>& SearchPaths() {
       {"no plan, no memo", Prepare<SearchPlain>, false, true},
       {"no plan, no memo, with statistics", Prepare<Variant<false, false, false, true>>, false,
        true},
+      {"lazy DFA", PrepareLazyDfa<RE_DFA_CACHE_DEFAULT_BYTES>, false, false},
+      {"lazy DFA, smallest cache", PrepareLazyDfa<RE_DFA_CACHE_MIN_BYTES>, false, false},
   };
   return paths;
 }
