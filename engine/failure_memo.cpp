@@ -40,21 +40,7 @@ void claim_row(re_memo* memo, re_memo_row* row, const unsigned char* node) {
 
 // Whether the single-character node accepts c, as regrepeat counts.
 bool repeat_accepts(re_match_state* state, const unsigned char* node, unsigned char c) {
-  const unsigned char* operand = re_operand(node);
-  switch (re_opcode_of(node)) {
-    case ANY:
-      return c != '\0';
-    case IN_SET:
-      return set_has(set_table(&state->sets, operand), c);
-    case NOT_IN_SET:
-      return c != '\0' && !set_has(set_table(&state->sets, operand), c);
-    case LITERAL:
-      return c != '\0' && c == operand[0];
-    case CLASS:
-      return set_has(class_table(operand[0]), c);
-    default:
-      return false;
-  }
+  return node_accepts(&state->sets, node, c);
 }
 
 }  // namespace
@@ -123,7 +109,6 @@ void consider_memo(re_match_state* state) {
   }
   re_memo* memo = static_cast<re_memo*>(block);
   std::memset(memo, 0, sizeof *memo);
-  memo->length = static_cast<int32_t>(measured);
   memo->row_bytes = (measured / 64 + 1) * sizeof(uint64_t);
   state->memo = memo;
 }

@@ -13,23 +13,20 @@
 // the place found still ends the text, as everywhere in the matcher. Every
 // pair gives the same answers.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
-#include "engine/match_state.h"
+#include "engine/literal_search.h"
+#include "engine/program.h"
 
-// Aligned blocks never cross a page, so a block that holds the terminating
-// NUL may be read whole; sanitizers would take that for an overrun, so their
-// builds use the plain search only, as do other processors and compilers.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
-#if !defined(__has_feature)
+// The block search where vector_code.h allows AVX2; elsewhere the plain one.
+#include "engine/vector_code.h"
+#ifdef RE_VECTOR_AVX2
 #define RE_LITERAL_BLOCKS 1
-#elif !__has_feature(address_sanitizer)
-#define RE_LITERAL_BLOCKS 1
-#endif
 #endif
 // With the end known every read stays inside the text, so the sanitizers'
 // builds run these blocks too.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#ifdef RE_VECTOR_BOUNDED
 #define RE_LITERAL_WITHIN_BLOCKS 1
 #endif
 #if defined(RE_LITERAL_BLOCKS) || defined(RE_LITERAL_WITHIN_BLOCKS)
@@ -44,7 +41,6 @@ bool has_avx2() {
 
 }  // namespace
 #endif
-
 
 namespace {
 
@@ -199,6 +195,7 @@ const char* find_literal_within_plain(const char* from, const char* end, const c
   const char* found = search_within_plain(from, end, literal, length);
   return text_ends_before(from, found) ? nullptr : found;
 }
+
 
 
 namespace {

@@ -3,6 +3,7 @@
 #include "regex/regexp.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
@@ -20,7 +21,8 @@ std::string CRegExpException::GetErrorMessage() const {
   return std::string(buffer);
 }
 
-CRegExp::CRegExp(const char* expression) : m_program(nullptr), m_text(), m_spans() {
+CRegExp::CRegExp(const char* expression)
+    : m_program(nullptr), m_matcher(nullptr), m_scratch(nullptr), m_text(), m_spans() {
   // re_compile stores the program only on success, so a throw here holds
   // nothing that needs releasing.
   CheckResult(re_compile(&m_program, expression));
@@ -28,7 +30,7 @@ CRegExp::CRegExp(const char* expression) : m_program(nullptr), m_text(), m_spans
 }
 
 CRegExp::CRegExp(const char* expression, unsigned options)
-    : m_program(nullptr), m_text(), m_spans() {
+    : m_program(nullptr), m_matcher(nullptr), m_scratch(nullptr), m_text(), m_spans() {
   CheckResult(re_compile_with(&m_program, expression, options, nullptr));
   TakeProgram();
 }
@@ -39,21 +41,32 @@ void CRegExp::TakeProgram() {
     CheckResult(count);
     m_spans.resize(static_cast<std::size_t>(count));
     ResetMatches();
+    CheckResult(re_prepare(&m_matcher, m_program));
+    CheckResult(re_scratch_new(&m_scratch));
   } catch (...) {
     // The destructor does not run for a half-built object: release here and
     // let the caller see exactly what was thrown.
-    re_release(m_program);
+    ReleaseEngineParts();
     throw;
   }
 }
 
-CRegExp::~CRegExp() { re_release(m_program); }
+CRegExp::~CRegExp() { ReleaseEngineParts(); }
+
+void CRegExp::ReleaseEngineParts() {
+  re_scratch_release(m_scratch);
+  re_matcher_release(m_matcher);
+  re_release(m_program);
+}
 
 bool CRegExp::Match(const std::string& text) {
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
+    CheckResult(RE_ETOOLONG);  // refused before the copy: no span could hold its offsets
+  }
   m_text = text;
   ResetMatches();
-  const int result =
-      regexec(m_program, m_text.c_str(), static_cast<int>(m_spans.size()), m_spans.data());
+  const int result = re_find(m_matcher, m_scratch, m_text.c_str(), -1, 0,
+                             static_cast<int>(m_spans.size()), m_spans.data(), nullptr);
   CheckResult(result);
   return result > 0;
 }

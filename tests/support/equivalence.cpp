@@ -88,8 +88,8 @@ int Variant(const re_program* prog, const char* text, int32_t length, int32_t of
                         options);
 }
 
-// The lazy DFA, as re_search answers a search (engine/lazy_dfa.h), with a
-// cache of the given bound: the smallest makes it empty itself often.
+// The lazy DFA's whole search (its span, the groups from the backtracker),
+// with a cache of the given bound; no row for a program the DFA refuses.
 template <std::size_t kCacheBytes>
 class LazyDfa final : public Searcher {
  public:
@@ -151,8 +151,8 @@ const std::vector<SearchPath>& SearchPaths() {
       {"no plan, no memo", Prepare<SearchPlain>, false, true},
       {"no plan, no memo, with statistics", Prepare<Variant<false, false, false, true>>, false,
        true},
-      {"lazy DFA", PrepareLazyDfa<RE_DFA_CACHE_DEFAULT_BYTES>, false, false},
       {"lazy DFA, smallest cache", PrepareLazyDfa<RE_DFA_CACHE_MIN_BYTES>, false, false},
+      {"lazy DFA, default cache", PrepareLazyDfa<RE_DFA_CACHE_DEFAULT_BYTES>, false, false},
   };
   return paths;
 }
