@@ -7,6 +7,7 @@
 
 #include "engine/lazy_dfa.h"
 #include "engine/match_state.h"
+#include "engine/strategy.h"
 #include "engine/program.h"
 #include "fuzz/printable.h"
 #include "fuzz/search_budget.h"
@@ -123,6 +124,49 @@ std::unique_ptr<Searcher> PrepareLazyDfa(const re_program* prog) {
   return std::make_unique<LazyDfa<kCacheBytes>>(prog, dfa);
 }
 
+// The prepared matcher, with a scratch of its own (or none, the call's own),
+// its strategy as re_prepare chooses it or the one forced.
+class Prepared final : public Searcher {
+ public:
+  Prepared(re_matcher* matcher, bool scratch, bool stats) : matcher_(matcher), stats_(stats) {
+    if (scratch && re_scratch_new(&scratch_) != RE_OK) {
+      scratch_ = nullptr;
+    }
+  }
+  ~Prepared() override {
+    re_scratch_release(scratch_);
+    re_matcher_release(matcher_);
+  }
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
+  int Search(const char* text, int32_t length, int32_t offset, int nspans,
+             re_span* spans) override {
+    re_search_stats stats;
+    return re_find(matcher_, scratch_, text, length, offset, nspans, spans,
+                   stats_ ? &stats : nullptr);
+  }
+
+ private:
+  re_matcher* matcher_;
+  re_scratch* scratch_ = nullptr;
+  bool stats_;
+};
+
+SearchPath PreparedRow(const std::string& name, const char* strategy, bool scratch, bool stats) {
+  return {name,
+          [strategy, scratch, stats](const re_program* prog) -> std::unique_ptr<Searcher> {
+            re_matcher* matcher = nullptr;
+            const int prepared = strategy == nullptr
+                                     ? re_prepare(&matcher, prog)
+                                     : re_prepare_with_strategy(&matcher, prog, strategy);
+            if (prepared != RE_OK) {
+              return nullptr;  // a forced strategy that does not serve the program
+            }
+            return std::make_unique<Prepared>(matcher, scratch, stats);
+          },
+          false, false};
+}
+
 }  // namespace
 
 int SearchPublic(const re_program* prog, const char* text, int32_t length, int32_t offset,
@@ -140,8 +184,8 @@ int SearchMemoAtOnce(const re_program* prog, const char* text, int32_t length, i
   return Variant<true, true, true, false>(prog, text, length, offset, nspans, spans);
 }
 
-const std::vector<SearchPath>& SearchPaths() {
-  static const std::vector<SearchPath> paths = {
+std::vector<SearchPath> BaseRows() {
+  return {
       {"re_search", Prepare<SearchPublic>, false, false},
       {"re_search with statistics", Prepare<WithStatistics>, false, false},
       {"regexec", Prepare<FromStart>, true, false},
@@ -154,6 +198,26 @@ const std::vector<SearchPath>& SearchPaths() {
       {"lazy DFA, smallest cache", PrepareLazyDfa<RE_DFA_CACHE_MIN_BYTES>, false, false},
       {"lazy DFA, default cache", PrepareLazyDfa<RE_DFA_CACHE_DEFAULT_BYTES>, false, false},
   };
+}
+
+namespace {
+
+std::vector<SearchPath> AllRows() {
+  std::vector<SearchPath> rows = BaseRows();
+  rows.push_back(PreparedRow("re_find", nullptr, true, false));
+  rows.push_back(PreparedRow("re_find with statistics", nullptr, true, true));
+  rows.push_back(PreparedRow("re_find, no scratch", nullptr, false, false));
+  for (int i = 0; strategy_at(i) != nullptr; ++i) {
+    const char* name = strategy_at(i)->name;
+    rows.push_back(PreparedRow(std::string("re_find, strategy \"") + name + "\"", name, true, false));
+  }
+  return rows;
+}
+
+}  // namespace
+
+const std::vector<SearchPath>& SearchPaths() {
+  static const std::vector<SearchPath> paths = AllRows();
   return paths;
 }
 
@@ -266,7 +330,7 @@ std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t of
   const int groups = prog_->group_count;
   std::string faults;
   const auto where = [&](const Prepared& p, int nspans, bool null_spans) {
-    return std::string(p.path->name) + " on " + Printable(text) + " from " +
+    return p.path->name + " on " + Printable(text) + " from " +
            std::to_string(offset) + (length < 0 ? ", length measured" : "") + ", nspans " +
            std::to_string(nspans) + (null_spans ? " (null)" : "") + ": ";
   };

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,13 +61,15 @@ class Searcher {
 // measuring the text itself (regexec), and whether its work may grow
 // exponentially with the text (no memo), as the reference's does.
 struct SearchPath {
-  const char* name;
-  std::unique_ptr<Searcher> (*prepare)(const re_program* prog);
+  std::string name;
+  std::function<std::unique_ptr<Searcher>(const re_program* prog)> prepare;
   bool from_start_only;
   bool unbounded;
 };
 
 // Every row, the public re_search first: the others must write what it writes.
+// The prepared matcher has a row as re_prepare chooses, and one for each of
+// its strategies forced on every program it serves.
 const std::vector<SearchPath>& SearchPaths();
 
 // The plain reference as an outcome (every entry of the program's spans);
