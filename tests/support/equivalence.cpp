@@ -153,7 +153,7 @@ class Prepared final : public Searcher {
 };
 
 SearchPath PreparedRow(const std::string& name, const char* strategy, bool scratch, bool stats) {
-  return {name,
+  SearchPath row{name,
           [strategy, scratch, stats](const re_program* prog) -> std::unique_ptr<Searcher> {
             re_matcher* matcher = nullptr;
             const int prepared = strategy == nullptr
@@ -165,6 +165,8 @@ SearchPath PreparedRow(const std::string& name, const char* strategy, bool scrat
             return std::make_unique<Prepared>(matcher, scratch, stats);
           },
           false, false};
+  row.forced = strategy != nullptr;
+  return row;
 }
 
 }  // namespace
@@ -353,7 +355,8 @@ std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t of
     for (std::size_t i = 0; i < paths_.size(); ++i) {
       Prepared& p = *paths_[i];
       if ((p.path->from_start_only && offset != 0) ||
-          (p.path->unbounded && !coverage.unbounded_rows)) {
+          (p.path->unbounded && !coverage.unbounded_rows) ||
+          (p.path->forced && !coverage.forced_rows)) {
         continue;
       }
       const Outcome got =

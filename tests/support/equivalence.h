@@ -65,6 +65,9 @@ struct SearchPath {
   std::function<std::unique_ptr<Searcher>(const re_program* prog)> prepare;
   bool from_start_only;
   bool unbounded;
+  // A strategy forced on the program rather than chosen for it: on a damaged
+  // program it may meet the damage where the chosen one would not.
+  bool forced = false;
 };
 
 // Every row, the public re_search first: the others must write what it writes.
@@ -92,10 +95,13 @@ struct Coverage {
   // The rows without a memo; without them (and without the reference) a
   // text of a pathological expression costs what re_search makes of it.
   bool unbounded_rows = true;
+  // The prepared matcher with each strategy forced; a damaged program's
+  // search leaves them out.
+  bool forced_rows = true;
 };
 
 // From the text's start, the length measured: what regexec sees.
-constexpr Coverage kFromStart{false, false, true, true, true, true};
+constexpr Coverage kFromStart{false, false, true, true, true, true, true};
 
 // Texts longer than this are not given to the reference, whose recursion
 // would outgrow a thread's stack; the rows are held to one another there.
