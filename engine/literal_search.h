@@ -34,6 +34,9 @@ const char* find_literal_within_plain(const char* from, const char* end, const c
 // must-text asks this, never the must-text's bytes themselves.
 struct re_program;
 const char* find_must_text(const re_program* prog, const char* from, const char* end);
+// A folded must-text is searched for by its first bytes up to this many: it
+// only rules texts out, and a longer prefix rules out hardly any more.
+constexpr int RE_FOLDED_MUST_MAX = 64;
 
 // Whether find_literal (length_known false) or find_literal_within tests
 // blocks of positions in this build, on this processor; else it is its plain twin.

@@ -137,6 +137,30 @@ int no_match(int nspans, re_span* spans) {
   return 0;
 }
 
+// The same for a folded must-text: when the program's only way begins with
+// it, the first attempt goes where it stands, and when the way is nothing
+// else (and the search saw all of it) that place is the match.
+int settle_by_folded_lead(const re_program* prog, const char* text, const char* must_at, int nspans,
+                          re_span* spans, int32_t* start) {
+  const unsigned char* node = first_node(prog);
+  if (reinterpret_cast<const char*>(re_operand(node)) != prog->must_text) {
+    return -1;
+  }
+  *start = static_cast<int32_t>(must_at - text);
+  int32_t covered = 0;
+  for (; node != nullptr && covered < prog->must_len; node = re_next_node(node)) {
+    covered +=
+        re_is_letter_pair(node)
+            ? 1
+            : static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(re_operand(node))));
+  }
+  const bool whole = node != nullptr && re_opcode_of(node) == END && covered == prog->must_len &&
+                     prog->must_len <= RE_FOLDED_MUST_MAX;
+  return whole
+             ? literal_match(text, must_at, static_cast<std::size_t>(prog->must_len), nspans, spans)
+             : -1;
+}
+
 // What the program's shape settles before any state is set up: -1 when the
 // search must run, else its result. *start is where the first attempt goes:
 // when every match begins with the must-text, no match begins before the
@@ -157,6 +181,9 @@ int settle_by_shape(const re_program* prog, const char* text, const char* end, i
       }
     }
     return -1;
+  }
+  if (re_must_text_folded(prog)) {
+    return settle_by_folded_lead(prog, text, must_at, nspans, spans, start);
   }
   const re_leading_literal lead = leading_literal(prog);
   if (lead.text == nullptr) {

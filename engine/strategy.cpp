@@ -13,12 +13,14 @@ namespace {
 // prepare says yes serves the program. Shape shortcuts first, the general
 // scan last, which serves every program.
 const re_strategy* const kStrategies[] = {
-    &re_strategy_anchored,    &re_strategy_literal,
-    &re_strategy_literal_set, &re_strategy_run_between_literals,
-    &re_strategy_one_pass,    &re_strategy_first_byte,
+    &re_strategy_anchored,    &re_strategy_dfa_from_end,
+    &re_strategy_literal,     &re_strategy_literal_set,
+    &re_strategy_run_between_literals, &re_strategy_one_pass,
+    &re_strategy_dfa,         &re_strategy_first_byte,
     &re_strategy_class_run,
     &re_strategy_run_before_literal, &re_strategy_literal_choice,
     &re_strategy_first_bytes, &re_strategy_general,
+    &re_strategy_dfa_any,
 };
 constexpr int kStrategyCount = static_cast<int>(sizeof kStrategies / sizeof kStrategies[0]);
 

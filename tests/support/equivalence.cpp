@@ -152,13 +152,20 @@ class Prepared final : public Searcher {
   bool stats_;
 };
 
-SearchPath PreparedRow(const std::string& name, const char* strategy, bool scratch, bool stats) {
+// dfa_cache_bytes: the lazy DFA's cache bound, 0 for the default.
+SearchPath PreparedRow(const std::string& name, const char* strategy, bool scratch, bool stats,
+                       std::size_t dfa_cache_bytes = 0) {
   SearchPath row{name,
-          [strategy, scratch, stats](const re_program* prog) -> std::unique_ptr<Searcher> {
+          [strategy, scratch, stats, dfa_cache_bytes](
+              const re_program* prog) -> std::unique_ptr<Searcher> {
+            re_match_options options;
+            if (dfa_cache_bytes != 0) {
+              options.dfa_cache_bytes = dfa_cache_bytes;
+            }
             re_matcher* matcher = nullptr;
             const int prepared = strategy == nullptr
                                      ? re_prepare(&matcher, prog)
-                                     : re_prepare_with_strategy(&matcher, prog, strategy);
+                                     : re_prepare_with_strategy(&matcher, prog, strategy, options);
             if (prepared != RE_OK) {
               return nullptr;  // a forced strategy that does not serve the program
             }
@@ -213,6 +220,10 @@ std::vector<SearchPath> AllRows() {
     const char* name = strategy_at(i)->name;
     rows.push_back(PreparedRow(std::string("re_find, strategy \"") + name + "\"", name, true, false));
   }
+  // The lazy DFA forced on any program it takes, its cache the smallest too.
+  rows.push_back(PreparedRow("lazy DFA strategy, smallest cache", "lazy DFA, any program", true,
+                             false, RE_DFA_CACHE_MIN_BYTES));
+  rows.back().forced = true;
   return rows;
 }
 

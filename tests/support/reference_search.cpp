@@ -2,6 +2,8 @@
 // format only (program.h): nothing of the matcher's scans, plans or memo.
 #include "tests/support/reference_search.h"
 
+#include <cstring>
+
 #include "engine/program.h"
 
 namespace reference {
@@ -30,39 +32,55 @@ class Backtracker {
 
   static bool IsWord(unsigned char c) { return re_is_word(c); }
 
-  // The length of the well-formed UTF-8 sequence at p (shortest form, no
-  // surrogate, at most U+10FFFF), or 0.
-  static int SequenceAt(const unsigned char* p) {
-    const unsigned char lead = p[0];
-    const int length = lead >= 0xF0 && lead <= 0xF4 ? 4
-                       : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                      : 0;
-    uint32_t c = lead & (length == 4 ? 0x07 : length == 3 ? 0x0F : 0x1F);
-    for (int i = 1; i < length; ++i) {
-      if ((p[i] & 0xC0) != 0x80) {
+  // The text read as UTF-8 from its start, the way a decoder does: at each
+  // byte either a valid character (Unicode's well-formed sequences) of its
+  // length, or one stray byte. units_[i] is that length where a unit starts,
+  // 0 inside a character. Made on the first UTF-8 node.
+  static int ValidLength(const unsigned char* s) {
+    const unsigned char b = s[0];
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      low = b == 0xE0 ? 0xA0 : 0x80;
+      high = b == 0xED ? 0x9F : 0xBF;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      low = b == 0xF0 ? 0x90 : 0x80;
+      high = b == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      return 0;
+    }
+    if (s[1] < low || s[1] > high) {
+      return 0;
+    }
+    for (int i = 2; i < length; ++i) {
+      if (s[i] < 0x80 || s[i] > 0xBF) {
         return 0;
       }
-      c = c << 6 | (p[i] & 0x3F);
     }
-    const bool fits = length == 2 || (length == 3 && c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) ||
-                      (length == 4 && c >= 0x10000 && c <= 0x10FFFF);
-    return length > 0 && fits ? length : 0;
+    return length;
   }
-
-  // A byte from 0x80 on that no well-formed sequence starting at it or up to
-  // three bytes before it takes in.
-  bool Stray(const unsigned char* p) const {
-    if (*p < 0x80) {
-      return false;
-    }
-    for (int back = 0; back <= 3 && p - back >= text_; ++back) {
-      if (SequenceAt(p - back) > back) {
-        return false;
+  const std::vector<int>& Units() {
+    if (units_.empty()) {
+      const std::size_t size = std::strlen(reinterpret_cast<const char*>(text_));
+      units_.assign(size + 1, 1);
+      for (std::size_t i = 0; i < size;) {
+        const int length = text_[i] < 0x80 ? 1 : ValidLength(text_ + i);
+        const int step = length > 0 ? length : 1;
+        units_[i] = length > 0 ? length : -1;  // -1: a stray byte
+        for (int k = 1; k < step; ++k) {
+          units_[i + static_cast<std::size_t>(k)] = 0;
+        }
+        i += static_cast<std::size_t>(step);
       }
     }
-    return true;
+    return units_;
   }
+  int UnitAt(const unsigned char* p) { return Units()[static_cast<std::size_t>(p - text_)]; }
 
   // Whether a single-character node takes c; the text's NUL is never taken.
   bool Accepts(const unsigned char* node, unsigned char c) {
@@ -140,11 +158,23 @@ class Backtracker {
           }
           break;
         case STRAY_BYTE:
-          if (!Stray(p)) {
+          if (*p == '\0' || UnitAt(p) != -1) {
             return false;
           }
           ++p;
           break;
+        case ANY_CHAR_BUT: {
+          bool listed = false;
+          for (const unsigned char* m = re_operand(node); *m != '\0'; ++m) {
+            listed = listed || *m == *p;
+          }
+          const int unit = UnitAt(p);
+          if (*p == '\0' || listed || unit == 0) {
+            return false;
+          }
+          p += unit > 0 ? unit : 1;
+          break;
+        }
         case EMPTY:
         case LOOP_BACK:
           break;
@@ -227,6 +257,7 @@ class Backtracker {
   std::vector<re_span>& spans_;
   const unsigned char* end_ = nullptr;
   bool unreadable_ = false;
+  std::vector<int> units_;
 };
 
 }  // namespace
