@@ -72,6 +72,14 @@ void build_program_sets(re_matcher* m) {
     const unsigned char* node = pending[--count];
     while (node != nullptr && budget-- > 0) {
       const int opcode = re_opcode_of(node);
+      // A damaged program's byte that is no opcode: its link may lead
+      // anywhere (a LOOP_BACK's leads backwards), so the walk stops there,
+      // as the interpreter does.
+      const bool known = (opcode >= END && opcode <= ANY_CHAR_BUT) ||
+                         (opcode >= GROUP_OPEN && opcode <= GROUP_CLOSE_9);
+      if (!known) {
+        break;
+      }
       if (opcode == IN_SET || opcode == NOT_IN_SET) {
         set_table(&m->sets, re_operand(node));
       }
