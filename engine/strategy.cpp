@@ -64,6 +64,14 @@ constexpr int kSetWalkPending = 32;
 // Builds the tables of the program's member lists into the matcher's cache,
 // following the links from the first node (never a LOOP_BACK, which leads to
 // nodes already met), until the cache is full.
+// Whether opcode names a node of the format. A damaged node's link may lead
+// anywhere (a LOOP_BACK's read forwards leaves the code), so the walk follows
+// none: the search meets that node itself and answers RE_EINTERNAL.
+bool is_known_opcode(int opcode) {
+  return (opcode >= END && opcode <= ANY_CHAR_BUT) ||
+         (opcode >= GROUP_OPEN && opcode <= GROUP_CLOSE_9);
+}
+
 void build_program_sets(re_matcher* m) {
   const unsigned char* pending[kSetWalkPending];
   int count = 0;
@@ -72,12 +80,7 @@ void build_program_sets(re_matcher* m) {
     const unsigned char* node = pending[--count];
     while (node != nullptr && budget-- > 0) {
       const int opcode = re_opcode_of(node);
-      // A damaged program's byte that is no opcode: its link may lead
-      // anywhere (a LOOP_BACK's leads backwards), so the walk stops there,
-      // as the interpreter does.
-      const bool known = (opcode >= END && opcode <= ANY_CHAR_BUT) ||
-                         (opcode >= GROUP_OPEN && opcode <= GROUP_CLOSE_9);
-      if (!known) {
+      if (!is_known_opcode(opcode)) {
         break;
       }
       if (opcode == IN_SET || opcode == NOT_IN_SET) {
