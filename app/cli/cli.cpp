@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/cli/options.h"
+#include "app/cli/replace_report.h"
 #include "app/cli/report.h"
 #include "app/cli/workbench.h"
 #include "app/program_listing.h"
@@ -156,7 +157,9 @@ bool UseColour(CliColor color, FILE* out) {
 int RunReport(const CliOptions& options, const std::string& expression, const std::string& text,
               const CCliStreams& streams) {
   const CReport report =
-      BuildReport(options, expression, text, UseColour(options.m_color, streams.m_out));
+      options.m_replace
+          ? BuildReplaceReport(options, expression, text)
+          : BuildReport(options, expression, text, UseColour(options.m_color, streams.m_out));
   const int status = Deliver(JoinedLines(report.m_out), report.m_status, streams);
   WriteText(streams.m_err, JoinedLines(report.m_err));
   return status;
@@ -185,7 +188,7 @@ int RunOneShot(const CliOptions& options, const CCliStreams& streams) {
   if (RefuseNul("text", text, streams.m_err)) {
     return kExitTrouble;
   }
-  if (WantsSearchReport(options)) {
+  if (WantsSearchReport(options) || options.m_replace) {
     return RunReport(options, expression, text, streams);
   }
   return Deliver(options.m_spans ? TryItSpans(expression, text) : TryItLines(expression, text),

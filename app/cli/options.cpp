@@ -78,6 +78,9 @@ bool ApplyOption(const std::string& option, CliOptions& options) {
     options.m_color = CliColor::kAuto;
   } else if (option.rfind("--color=", 0) == 0) {
     return ApplyColor(option.substr(8), options);
+  } else if (option.rfind("--replace=", 0) == 0) {
+    options.m_replace = true;
+    options.m_replacement = option.substr(10);
   } else if (option.rfind("--expression-file=", 0) == 0) {
     options.m_expression_from_file = true;
     options.m_expression_file = option.substr(18);
@@ -97,6 +100,10 @@ bool ApplyOption(const std::string& option, CliOptions& options) {
 std::string ConflictOf(const CliOptions& options) {
   if (options.m_mode == CliMode::kDump && options.m_spans) {
     return "--dump and --spans do not go together";
+  }
+  if (options.m_replace && (options.m_mode == CliMode::kDump || options.m_spans ||
+                            options.m_count || options.m_json || options.m_show || options.m_why)) {
+    return "--replace goes only with --lines, --all and --stats";
   }
   if (options.m_mode == CliMode::kDump && WantsSearchReport(options)) {
     return "--dump takes no search option";
@@ -179,6 +186,12 @@ CliParse ParseArguments(const std::vector<std::string>& arguments) {
       }
       options.m_expression_from_file = true;
       options.m_expression_file = arguments[++i];
+    } else if (argument == "--replace") {
+      if (i + 1 == arguments.size()) {
+        return Failure("--replace needs a TEMPLATE");
+      }
+      options.m_replace = true;
+      options.m_replacement = arguments[++i];
     } else if (!ApplyOption(argument, options)) {
       return Failure(argument.rfind("--color=", 0) == 0
                          ? "--color takes auto, always or never, not '" + argument.substr(8) + "'"
@@ -235,6 +248,13 @@ std::string UsageText() {
          "  --color=WHEN  colour the matches where the text is shown (--show, the\n"
          "             workbench): auto (on a terminal, unless NO_COLOR is set), always,\n"
          "             never\n"
+         "  --replace TEMPLATE\n"
+         "             print the text with every match replaced by TEMPLATE, ended with\n"
+         "             a line feed if it lacks one; with --lines each line is replaced on\n"
+         "             its own and printed without its number. In TEMPLATE $0 to $99 and\n"
+         "             ${N} are a group's text (0 the whole match; nothing for a group\n"
+         "             that took no part), $$ is $, anything else is itself; any other\n"
+         "             $, or a group the expression lacks, is an error (status 2)\n"
          "  --dump     print the compiled program, one node a line, then its header\n"
          "  --help     print this help\n"
          "  --version  print the version\n"

@@ -42,6 +42,12 @@ int regexec(const re_program*, const char* text, int nspans, re_span* spans) {
   return g_script.regexec_result;
 }
 
+// The offset search answers as regexec does, from the same script.
+int re_search(const re_program* prog, const char* text, int32_t, int32_t, int nspans,
+              re_span* spans, re_search_stats*) {
+  return regexec(prog, text, nspans, spans);
+}
+
 void re_release(re_program* prog) {
   ++g_script.releases;
   g_script.released = prog;

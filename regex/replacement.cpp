@@ -1,0 +1,125 @@
+// Parsing and expanding replacement templates. A parsed template is a list of
+// pieces, each a literal run or a group reference, so an expansion only copies.
+#include "regex/replacement.h"
+
+#include <cstddef>
+#include <utility>
+
+namespace {
+
+// "$N" takes at most this many digits: "$123" is group 12, then "3".
+constexpr int kShortReferenceDigits = 2;
+
+// A "${N}" number stops growing here, far above any group count, so that a
+// long run of digits cannot overflow; it is then a group the expression lacks.
+constexpr int kGroupNumberCeiling = 1000000;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+CReplacementTemplate::CReplacementTemplate(const std::string& text, int group_count) {
+  std::string literal;
+  auto flush_literal = [&]() {
+    if (!literal.empty()) {
+      m_pieces.push_back({std::move(literal), -1});
+      literal.clear();
+    }
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c != '$') {
+      literal += c;
+      ++i;
+      continue;
+    }
+    const int dollar = static_cast<int>(i);
+    const char after = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (i + 1 < text.size() && after == '$') {
+      literal += '$';
+      i += 2;
+      continue;
+    }
+    int group = 0;
+    if (i + 1 < text.size() && IsDigit(after)) {
+      std::size_t j = i + 1;
+      for (int digits = 0; digits < kShortReferenceDigits && j < text.size() && IsDigit(text[j]);
+           ++digits, ++j) {
+        group = group * 10 + (text[j] - '0');
+      }
+      i = j;
+    } else if (i + 1 < text.size() && after == '{') {
+      std::size_t j = i + 2;
+      while (j < text.size() && IsDigit(text[j])) {
+        group = group * 10 + (text[j] - '0');
+        if (group > kGroupNumberCeiling) {
+          group = kGroupNumberCeiling;
+        }
+        ++j;
+      }
+      if (j == i + 2 || j == text.size() || text[j] != '}') {
+        Fail(dollar, "\"${\" must be followed by a group number and \"}\"");
+        return;
+      }
+      i = j + 1;
+    } else {
+      Fail(dollar, "\"$\" must be followed by a group number, \"{\" or \"$\"");
+      return;
+    }
+    if (group >= group_count) {
+      Fail(dollar, "the expression has no group " + std::to_string(group));
+      return;
+    }
+    flush_literal();
+    m_pieces.push_back({std::string(), group});
+  }
+  flush_literal();
+}
+
+void CReplacementTemplate::Fail(int offset, std::string message) {
+  m_pieces.clear();
+  m_error_offset = offset;
+  m_error = std::move(message);
+}
+
+std::string CReplacementTemplate::Expand(const std::string& text, const re_span* spans,
+                                         int nspans) const {
+  std::string out;
+  for (const Piece& piece : m_pieces) {
+    if (piece.m_group < 0) {
+      out += piece.m_literal;
+      continue;
+    }
+    if (piece.m_group >= nspans) {
+      continue;
+    }
+    const re_span& span = spans[piece.m_group];
+    if (span.start >= 0 && span.end >= span.start &&
+        static_cast<std::size_t>(span.end) <= text.size()) {
+      out.append(text, static_cast<std::size_t>(span.start),
+                 static_cast<std::size_t>(span.end - span.start));
+    }
+  }
+  return out;
+}
+
+std::string CReplacementTemplate::ReplaceMatches(
+    const std::string& text, const std::vector<std::vector<re_span>>& matches) const {
+  std::string out;
+  std::size_t copied = 0;  // text before this offset is in out already
+  for (const std::vector<re_span>& spans : matches) {
+    if (spans.empty() || spans[0].start < 0 ||
+        static_cast<std::size_t>(spans[0].start) < copied) {
+      continue;  // not a match, or one overlapping the last: the caller's fault, kept harmless
+    }
+    const auto start = static_cast<std::size_t>(spans[0].start);
+    out.append(text, copied, start - copied);
+    out += Expand(text, spans.data(), static_cast<int>(spans.size()));
+    copied = static_cast<std::size_t>(spans[0].end);
+  }
+  if (copied < text.size()) {
+    out.append(text, copied, std::string::npos);
+  }
+  return out;
+}
