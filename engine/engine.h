@@ -96,6 +96,45 @@ struct re_search_stats {
 FENNICK_API int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset,
                           int nspans, re_span* spans, re_search_stats* stats);
 
+// What one search did, step by step (re_search_traced). A step is one node
+// executed, as re_search_stats::steps counts them; its event says how the
+// node went: it let the text through (MATCHED), it rejected the text and
+// no choice was left, so the attempt at that start failed (FAILED), it
+// rejected the text and the search went back to the newest choice still
+// open (BACKTRACKED: the next step is that choice's next way), or it was the
+// END that completes the match (ENDED).
+constexpr int32_t RE_STEP_MATCHED = 0;
+constexpr int32_t RE_STEP_FAILED = 1;
+constexpr int32_t RE_STEP_BACKTRACKED = 2;
+constexpr int32_t RE_STEP_ENDED = 3;
+
+struct re_trace_step {
+  int32_t node;    // the node's position in the code (code[0] is the magic byte)
+  int32_t offset;  // the text's offset where the node was executed
+  int32_t event;   // RE_STEP_*
+};
+
+// The caller's buffer: the first capacity steps are recorded, every step is
+// counted. total == the search's stats.steps.
+struct re_trace {
+  re_trace_step* steps;
+  int64_t capacity;
+  int64_t recorded;  // filled in: min(total, capacity)
+  int64_t total;     // filled in
+};
+
+// What a viewer of a search keeps: enough for searches worth stepping through,
+// 1.2 MB of steps.
+constexpr int64_t RE_TRACE_STEPS_KEPT = 100000;
+
+// re_search, recording each step into trace (when not null; a negative
+// capacity, or steps null with a capacity, is RE_EINVAL). The search is the
+// one a statistics record gets, whether or not stats is given. A separate
+// instantiation of the matcher: re_search pays nothing for it.
+FENNICK_API int re_search_traced(const re_program* prog, const char* text, int32_t length,
+                                 int32_t offset, int nspans, re_span* spans,
+                                 re_search_stats* stats, re_trace* trace);
+
 // Where and why re_compile_detailed stopped, for a caller that shows it.
 struct re_compile_detail {
   int32_t offset;      // the expression's byte at which the compiler stopped; -1 if none

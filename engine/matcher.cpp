@@ -55,6 +55,7 @@ void start_search(re_match_state* state, const re_program* prog, const char* tex
   state->memo_check_at = memo_first_check(options);
   state->memo = nullptr;
   state->stats = stats;
+  state->trace = nullptr;
   state->attempt_at = state->input;
   state->frames = 0;
   state->sets.used = 0;
@@ -142,6 +143,12 @@ int run_scan(re_match_state* state, int32_t offset) {
 int re_search_with(const re_program* prog, const char* text, int32_t length, int32_t offset,
                    int nspans, re_span* spans, re_search_stats* stats,
                    const re_match_options& options) {
+  return re_search_traced_with(prog, text, length, offset, nspans, spans, stats, nullptr, options);
+}
+
+int re_search_traced_with(const re_program* prog, const char* text, int32_t length,
+                          int32_t offset, int nspans, re_span* spans, re_search_stats* stats,
+                          re_trace* trace, const re_match_options& options) {
   if (stats != nullptr) {
     clear_stats(stats);
   }
@@ -177,6 +184,7 @@ int re_search_with(const re_program* prog, const char* text, int32_t length, int
   }
   re_match_state state;
   start_search(&state, prog, text, length, nspans, spans, stats, options);
+  state.trace = stats != nullptr ? trace : nullptr;
   state.must_at = must_at;
   const int result = run_scan(&state, start);
   if (stats != nullptr) {
@@ -197,6 +205,22 @@ int re_search_with(const re_program* prog, const char* text, int32_t length, int
 int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset, int nspans,
               re_span* spans, re_search_stats* stats) {
   return re_search_with(prog, text, length, offset, nspans, spans, stats, kDefaultOptions);
+}
+
+int re_search_traced(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                     int nspans, re_span* spans, re_search_stats* stats, re_trace* trace) {
+  if (trace != nullptr) {
+    trace->recorded = 0;
+    trace->total = 0;
+    if (trace->capacity < 0 || (trace->capacity > 0 && trace->steps == nullptr)) {
+      re_diagnose("bad trace buffer");
+      return RE_EINVAL;
+    }
+  }
+  // The steps are counted in the statistics, which the caller need not keep.
+  re_search_stats own{};
+  return re_search_traced_with(prog, text, length, offset, nspans, spans,
+                               stats != nullptr ? stats : &own, trace, kDefaultOptions);
 }
 
 int regexec(const re_program* prog, const char* text, int nspans, re_span* spans) {

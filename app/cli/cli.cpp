@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/cli/inspect_report.h"
 #include "app/cli/options.h"
 #include "app/cli/replace_report.h"
 #include "app/cli/report.h"
@@ -157,9 +158,10 @@ bool UseColour(CliColor color, FILE* out) {
 int RunReport(const CliOptions& options, const std::string& expression, const std::string& text,
               const CCliStreams& streams) {
   const CReport report =
-      options.m_replace
-          ? BuildReplaceReport(options, expression, text)
-          : BuildReport(options, expression, text, UseColour(options.m_color, streams.m_out));
+      options.m_trace     ? BuildTraceReport(options, expression, text)
+      : options.m_replace ? BuildReplaceReport(options, expression, text)
+                          : BuildReport(options, expression, text,
+                                        UseColour(options.m_color, streams.m_out));
   const int status = Deliver(JoinedLines(report.m_out), report.m_status, streams);
   WriteText(streams.m_err, JoinedLines(report.m_err));
   return status;
@@ -188,7 +190,7 @@ int RunOneShot(const CliOptions& options, const CCliStreams& streams) {
   if (RefuseNul("text", text, streams.m_err)) {
     return kExitTrouble;
   }
-  if (WantsSearchReport(options) || options.m_replace) {
+  if (WantsSearchReport(options) || options.m_replace || options.m_trace) {
     return RunReport(options, expression, text, streams);
   }
   return Deliver(options.m_spans ? TryItSpans(expression, text) : TryItLines(expression, text),

@@ -67,6 +67,10 @@ bool* SwitchFlag(const std::string& option, CliOptions& options) {
     return &options.m_stats;
   if (option == "--show")
     return &options.m_show;
+  if (option == "--explain")
+    return &options.m_explain;
+  if (option == "--trace")
+    return &options.m_trace;
   return nullptr;
 }
 
@@ -100,6 +104,17 @@ bool ApplyOption(const std::string& option, CliOptions& options) {
 std::string ConflictOf(const CliOptions& options) {
   if (options.m_mode == CliMode::kDump && options.m_spans) {
     return "--dump and --spans do not go together";
+  }
+  if (options.m_explain && options.m_trace) {
+    return "--explain and --trace do not go together";
+  }
+  const bool other_output = options.m_mode == CliMode::kDump || options.m_replace ||
+                            options.m_spans || (WantsSearchReport(options) && !options.m_stats);
+  if (options.m_explain && (other_output || options.m_stats)) {
+    return "--explain takes no other output option";
+  }
+  if (options.m_trace && other_output) {
+    return "--trace takes no other output option but --stats";
   }
   if (options.m_replace && (options.m_mode == CliMode::kDump || options.m_spans ||
                             options.m_count || options.m_json || options.m_show || options.m_why)) {
@@ -140,6 +155,9 @@ CliParse CheckOperands(CliOptions options, std::vector<std::string> operands) {
   }
   if (options.m_mode == CliMode::kDump && operands.size() > 1) {
     return Failure("--dump takes an EXPRESSION and no TEXT");
+  }
+  if (options.m_explain && operands.size() > 1) {
+    return Failure("--explain takes an EXPRESSION and no TEXT");
   }
   const std::string conflict = ConflictOf(options);
   if (!conflict.empty()) {
@@ -211,6 +229,8 @@ std::string UsageText() {
   return "Usage: fennick-cli [OPTION]... [--] EXPRESSION [TEXT]\n"
          "       fennick-cli [OPTION]... -f FILE [--] [TEXT]\n"
          "       fennick-cli --dump [--] EXPRESSION\n"
+         "       fennick-cli --explain [--] EXPRESSION\n"
+         "       fennick-cli --trace [--] EXPRESSION [TEXT]\n"
          "       fennick-cli            (on a terminal: the interactive workbench)\n"
          "Prints the lines of one Try it: the whole match, then one line per group\n"
          "(\"-\" for a group that took no part), or \"No match\", or \"Regexp Error: \"\n"
@@ -255,6 +275,15 @@ std::string UsageText() {
          "             ${N} are a group's text (0 the whole match; nothing for a group\n"
          "             that took no part), $$ is $, anything else is itself; any other\n"
          "             $, or a group the expression lacks, is an error (status 2)\n"
+         "  --explain  print the expression's parts as the compiler parsed them, in\n"
+         "             plain words, one a line, each indented under the part it is in,\n"
+         "             with the bytes of the expression it stands for; takes no TEXT\n"
+         "  --trace    print each step of the search for the first match, one a line:\n"
+         "             the node's position in the program (as --dump lists it), the\n"
+         "             node, the text's offset, and matched, failed (no choice was\n"
+         "             left), backtracked (back to the newest open choice) or ended\n"
+         "             (the match); as many lines as --stats counts steps, the first\n"
+         "             100000 of them when there are more (standard error says so)\n"
          "  --dump     print the compiled program, one node a line, then its header\n"
          "  --help     print this help\n"
          "  --version  print the version\n"
