@@ -144,6 +144,52 @@ struct re_compile_detail {
 // re_compile, and on failure the offset and the compiler's own text as well.
 FENNICK_API int re_compile_detailed(re_program** out, const char* expr, re_compile_detail* detail);
 
+// The parts of an expression as the compiler parsed it (re_compile_parsed),
+// so that what explains an expression agrees with what runs. The tree
+// follows the grammar: an alternation holds branches, a branch holds
+// pieces, a repeat holds its atom, a group holds an alternation.
+constexpr int32_t RE_PART_ALTERNATION = 0;  // branches between "|", tried in order
+constexpr int32_t RE_PART_BRANCH = 1;       // pieces in a row; none: it matches the empty text
+constexpr int32_t RE_PART_GROUP = 2;        // "(...)"; value: the group's number
+constexpr int32_t RE_PART_STAR = 3;         // its one part, "*": zero or more times
+constexpr int32_t RE_PART_PLUS = 4;         // "+": one or more times
+constexpr int32_t RE_PART_OPTIONAL = 5;     // "?": once or not at all
+constexpr int32_t RE_PART_LITERAL = 6;      // a run of ordinary characters, or one escaped
+constexpr int32_t RE_PART_ANY = 7;          // "."
+constexpr int32_t RE_PART_SET = 8;          // "[...]"
+constexpr int32_t RE_PART_NOT_SET = 9;      // "[^...]"
+constexpr int32_t RE_PART_CLASS = 10;       // "\d" and the like; value: the class's index, or
+                                            // its complement ~index for an upper-case letter
+constexpr int32_t RE_PART_LINE_START = 11;  // "^"
+constexpr int32_t RE_PART_LINE_END = 12;    // "$"
+constexpr int32_t RE_PART_WORD_START = 13;  // "\<"
+constexpr int32_t RE_PART_WORD_END = 14;    // "\>"
+
+struct re_parse_part {
+  int32_t kind;        // RE_PART_*
+  int32_t parent;      // the index of the part it is in; -1 for the whole expression
+  int32_t start;       // the expression's bytes start..end (one past) that it stands for
+  int32_t end;
+  int32_t value;       // see the kinds; 0 otherwise
+  int32_t code_start;  // the program's bytes code_start..code_end (one past) that it
+  int32_t code_end;    // compiled to, positions as nodes have them; a part's code holds
+                       // its parts' code, so the innermost part holding a node made it
+};
+
+// The caller's buffer. Parts come parent first (pre-order); those past
+// capacity are counted, not stored.
+struct re_parse_tree {
+  re_parse_part* parts;
+  int32_t capacity;
+  int32_t count;  // filled in: the parts of the expression
+};
+
+// re_compile_detailed, filling tree (when not null) with what was parsed.
+// options must be 0. On a failure count is 0; a negative capacity, or parts
+// null with a capacity, is RE_EINVAL.
+FENNICK_API int re_compile_parsed(re_program** out, const char* expr, unsigned options,
+                                  re_compile_detail* detail, re_parse_tree* tree);
+
 // The program's group count (1 + number of groups), or RE_EINVAL.
 FENNICK_API int re_nsubexp(const re_program* prog);
 

@@ -179,6 +179,10 @@ int RunOneShot(const CliOptions& options, const CCliStreams& streams) {
   if (options.m_mode == CliMode::kDump) {
     return Deliver(DumpLines(expression), streams);
   }
+  if (options.m_explain) {
+    const CReport report = BuildExplainReport(options, expression);
+    return Deliver(JoinedLines(report.m_out), report.m_status, streams);
+  }
   std::string text = options.m_text;
   if (options.m_text_from_stdin) {
     std::string error;

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "app/cli/cli.h"
+#include "app/explanation.h"
 #include "app/result_lines.h"
 #include "app/search_trace.h"
 
@@ -20,6 +21,18 @@ void AddCompileError(const std::string& expression, const CCompiledExpression& p
 }
 
 }  // namespace
+
+CReport BuildExplainReport(const CliOptions& /*options*/, const std::string& expression) {
+  CReport report;
+  const CExplanation explanation = ExplainExpression(expression);
+  if (explanation.m_result < 0) {
+    const CCompiledExpression program(expression);
+    AddCompileError(expression, program, report);
+    return report;
+  }
+  report.m_out = ExplanationLines(expression, explanation);
+  return report;
+}
 
 CReport BuildTraceReport(const CliOptions& options, const std::string& expression,
                          const std::string& text) {
