@@ -16,9 +16,8 @@ std::size_t PartCapacity(const std::string& expression) { return 2 * expression.
 
 const char* KindName(int32_t kind) {
   static const char* const kNames[] = {
-      "alternation", "branch", "group",    "star",       "plus",     "optional",
-      "literal",     "any",    "set",      "not set",    "class",    "line start",
-      "line end",    "word start", "word end",
+      "alternation", "branch",  "group", "star",       "plus",     "optional",   "literal",  "any",
+      "set",         "not set", "class", "line start", "line end", "word start", "word end",
   };
   return kind >= 0 && kind < static_cast<int32_t>(sizeof kNames / sizeof kNames[0]) ? kNames[kind]
                                                                                     : "?";
@@ -49,12 +48,18 @@ std::string Shown(const std::string& bytes) {
 
 std::string ClassWords(int32_t value) {
   static const char* const kClasses[re_class_count] = {
-      "a letter or digit",     "a letter",
-      "a space or tab",        "a control character",
-      "a digit",               "a visible character",
-      "a lower-case letter",   "a printable character",
-      "a punctuation character", "a white-space character",
-      "an upper-case letter",  "a hexadecimal digit",
+      "a letter or digit",
+      "a letter",
+      "a space or tab",
+      "a control character",
+      "a digit",
+      "a visible character",
+      "a lower-case letter",
+      "a printable character",
+      "a punctuation character",
+      "a white-space character",
+      "an upper-case letter",
+      "a hexadecimal digit",
       "a word character (letter, digit or _)",
   };
   const int index = value >= 0 ? value : ~value;

@@ -15,7 +15,7 @@
 struct CExplainedPart {
   std::string m_words;  // e.g. "one or more of", "the literal text \"abc\""
   int m_depth = 0;
-  int32_t m_kind = 0;  // RE_PART_*
+  int32_t m_kind = 0;   // RE_PART_*
   int32_t m_start = 0;  // the expression's bytes start..end (one past) it stands for
   int32_t m_end = 0;
   int32_t m_code_start = -1;  // the program's bytes it compiled to

@@ -11,10 +11,9 @@ CSearchTrace TraceSearch(const re_program& program, const std::string& text, int
   trace.m_spans.assign(count > 0 ? static_cast<std::size_t>(count) : 0, re_span{-1, -1});
   trace.m_steps.resize(static_cast<std::size_t>(capacity > 0 ? capacity : 0));
   re_trace record{trace.m_steps.data(), static_cast<int64_t>(trace.m_steps.size()), 0, 0};
-  trace.m_result =
-      re_search_traced(&program, text.c_str(), static_cast<int32_t>(text.size()), 0,
-                       static_cast<int>(trace.m_spans.size()), trace.m_spans.data(), &trace.m_stats,
-                       &record);
+  trace.m_result = re_search_traced(&program, text.c_str(), static_cast<int32_t>(text.size()), 0,
+                                    static_cast<int>(trace.m_spans.size()), trace.m_spans.data(),
+                                    &trace.m_stats, &record);
   trace.m_steps.resize(static_cast<std::size_t>(record.recorded));
   trace.m_steps.shrink_to_fit();
   trace.m_total = record.total;

@@ -108,8 +108,8 @@ void move_parts(re_compile_state* state) {
   if (!is_recording(state) || state->moved_parts_from < 0) {
     return;
   }
-  const int32_t stored = state->tree->count < state->tree->capacity ? state->tree->count
-                                                                    : state->tree->capacity;
+  const int32_t stored =
+      state->tree->count < state->tree->capacity ? state->tree->count : state->tree->capacity;
   for (int32_t i = state->moved_parts_from; i < stored; ++i) {
     state->tree->parts[i].code_start += RE_NODE_HEADER;
     state->tree->parts[i].code_end += RE_NODE_HEADER;

@@ -132,8 +132,8 @@ constexpr int64_t RE_TRACE_STEPS_KEPT = 100000;
 // one a statistics record gets, whether or not stats is given. A separate
 // instantiation of the matcher: re_search pays nothing for it.
 FENNICK_API int re_search_traced(const re_program* prog, const char* text, int32_t length,
-                                 int32_t offset, int nspans, re_span* spans,
-                                 re_search_stats* stats, re_trace* trace);
+                                 int32_t offset, int nspans, re_span* spans, re_search_stats* stats,
+                                 re_trace* trace);
 
 // Where and why re_compile_detailed stopped, for a caller that shows it.
 struct re_compile_detail {
@@ -166,9 +166,9 @@ constexpr int32_t RE_PART_WORD_START = 13;  // "\<"
 constexpr int32_t RE_PART_WORD_END = 14;    // "\>"
 
 struct re_parse_part {
-  int32_t kind;        // RE_PART_*
-  int32_t parent;      // the index of the part it is in; -1 for the whole expression
-  int32_t start;       // the expression's bytes start..end (one past) that it stands for
+  int32_t kind;    // RE_PART_*
+  int32_t parent;  // the index of the part it is in; -1 for the whole expression
+  int32_t start;   // the expression's bytes start..end (one past) that it stands for
   int32_t end;
   int32_t value;       // see the kinds; 0 otherwise
   int32_t code_start;  // the program's bytes code_start..code_end (one past) that it

@@ -302,9 +302,8 @@ void record_groups(re_match_state* state) {
 void record_step(re_match_state* state, const unsigned char* node, const unsigned char* input) {
   re_trace* trace = state->trace;
   if (trace->recorded < trace->capacity) {
-    trace->steps[trace->recorded++] =
-        re_trace_step{static_cast<int32_t>(node - state->prog->code), offset_of(state, input),
-                      RE_STEP_MATCHED};
+    trace->steps[trace->recorded++] = re_trace_step{static_cast<int32_t>(node - state->prog->code),
+                                                    offset_of(state, input), RE_STEP_MATCHED};
   }
   ++trace->total;
 }

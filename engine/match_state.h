@@ -263,9 +263,9 @@ int re_search_with(const re_program* prog, const char* text, int32_t length, int
                    int nspans, re_span* spans, re_search_stats* stats,
                    const re_match_options& options);
 // The same, recording its steps into trace (which needs stats).
-int re_search_traced_with(const re_program* prog, const char* text, int32_t length,
-                          int32_t offset, int nspans, re_span* spans, re_search_stats* stats,
-                          re_trace* trace, const re_match_options& options);
+int re_search_traced_with(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                          int nspans, re_span* spans, re_search_stats* stats, re_trace* trace,
+                          const re_match_options& options);
 
 // ---- the failure memo -------------------------------------------------------------
 

@@ -146,9 +146,9 @@ int re_search_with(const re_program* prog, const char* text, int32_t length, int
   return re_search_traced_with(prog, text, length, offset, nspans, spans, stats, nullptr, options);
 }
 
-int re_search_traced_with(const re_program* prog, const char* text, int32_t length,
-                          int32_t offset, int nspans, re_span* spans, re_search_stats* stats,
-                          re_trace* trace, const re_match_options& options) {
+int re_search_traced_with(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                          int nspans, re_span* spans, re_search_stats* stats, re_trace* trace,
+                          const re_match_options& options) {
   if (stats != nullptr) {
     clear_stats(stats);
   }

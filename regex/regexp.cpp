@@ -67,8 +67,7 @@ std::string CRegExp::GetMatch(unsigned int index) const {
   return ClampedSubstring(m_text, start, static_cast<long long>(span.end) - start);
 }
 
-std::string CRegExp::Replace(const std::string& text, const std::string& replacement,
-                             bool every) {
+std::string CRegExp::Replace(const std::string& text, const std::string& replacement, bool every) {
   const CReplacementTemplate parsed(replacement, static_cast<int>(m_spans.size()));
   if (!parsed.IsValid()) {
     throw CReplacementException(parsed.ErrorOffset(), parsed.ErrorMessage());
@@ -86,8 +85,8 @@ std::string CRegExp::Replace(const std::string& text, const std::string& replace
   const int nspans = static_cast<int>(m_spans.size());
   std::vector<re_span> spans(m_spans.size());
   for (int32_t offset = 0; offset <= length;) {
-    const int result = re_search(m_program, m_text.c_str(), length, offset, nspans, spans.data(),
-                                 nullptr);
+    const int result =
+        re_search(m_program, m_text.c_str(), length, offset, nspans, spans.data(), nullptr);
     CheckResult(result);
     if (result == 0) {
       break;

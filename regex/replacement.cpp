@@ -109,8 +109,7 @@ std::string CReplacementTemplate::ReplaceMatches(
   std::string out;
   std::size_t copied = 0;  // text before this offset is in out already
   for (const std::vector<re_span>& spans : matches) {
-    if (spans.empty() || spans[0].start < 0 ||
-        static_cast<std::size_t>(spans[0].start) < copied) {
+    if (spans.empty() || spans[0].start < 0 || static_cast<std::size_t>(spans[0].start) < copied) {
       continue;  // not a match, or one overlapping the last: the caller's fault, kept harmless
     }
     const auto start = static_cast<std::size_t>(spans[0].start);

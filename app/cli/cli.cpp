@@ -157,11 +157,14 @@ bool UseColour(CliColor color, FILE* out) {
 
 int RunReport(const CliOptions& options, const std::string& expression, const std::string& text,
               const CCliStreams& streams) {
-  const CReport report =
-      options.m_trace     ? BuildTraceReport(options, expression, text)
-      : options.m_replace ? BuildReplaceReport(options, expression, text)
-                          : BuildReport(options, expression, text,
-                                        UseColour(options.m_color, streams.m_out));
+  CReport report;
+  if (options.m_trace) {
+    report = BuildTraceReport(options, expression, text);
+  } else if (options.m_replace) {
+    report = BuildReplaceReport(options, expression, text);
+  } else {
+    report = BuildReport(options, expression, text, UseColour(options.m_color, streams.m_out));
+  }
   const int status = Deliver(JoinedLines(report.m_out), report.m_status, streams);
   WriteText(streams.m_err, JoinedLines(report.m_err));
   return status;

@@ -27,7 +27,8 @@ enum WebOutcome {
   kWebNoMatch = 1,
   kWebRegexpError = 2,
   kWebRefused = 3,  // a field held a NUL byte: fw_message says which and where
-  kWebTemplateError = 4,  // fw_replace's template: fw_message says why, fw_replace_error_offset where
+  kWebTemplateError =
+      4,  // fw_replace's template: fw_message says why, fw_replace_error_offset where
 };
 
 // The last Try it's results, read back through the accessors below. The page

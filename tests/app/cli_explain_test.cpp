@@ -70,8 +70,9 @@ TEST(CliExplain, ErrorsAndRefusals) {
             "     ^\n");
   EXPECT_EQ(error.status, 2);
   const ProcessResult text = Explain({"--explain", "a", "a"});
-  EXPECT_EQ(text.err, "fennick-cli: --explain takes an EXPRESSION and no TEXT (see fennick-cli "
-                      "--help)\n");
+  EXPECT_EQ(text.err,
+            "fennick-cli: --explain takes an EXPRESSION and no TEXT (see fennick-cli "
+            "--help)\n");
   EXPECT_EQ(text.status, 2);
 }
 

@@ -72,7 +72,8 @@ TEST(CliTrace, AsManyLinesAsStatsCountsSteps) {
 }
 
 TEST(CliTrace, TheFirstHundredThousandOfALongerSearch) {
-  const ProcessResult result = RunCli({"--trace", "--stats", "(a|b)*d"}, std::string(40000, 'a') + "d");
+  const ProcessResult result =
+      RunCli({"--trace", "--stats", "(a|b)*d"}, std::string(40000, 'a') + "d");
   EXPECT_EQ(LineCount(result.out), 100000u);
   EXPECT_EQ(result.err.rfind("fennick-cli: --trace: the first 100000 of 240007 steps\n", 0), 0u)
       << result.err;
@@ -89,8 +90,9 @@ TEST(CliTrace, ErrorsAndRefusals) {
             "    ^\n");
   EXPECT_EQ(error.status, 2);
   const ProcessResult both = RunCli({"--trace", "--all", "a", "a"});
-  EXPECT_EQ(both.err, "fennick-cli: --trace takes no other output option but --stats (see "
-                      "fennick-cli --help)\n");
+  EXPECT_EQ(both.err,
+            "fennick-cli: --trace takes no other output option but --stats (see "
+            "fennick-cli --help)\n");
   EXPECT_EQ(both.status, 2);
 }
 

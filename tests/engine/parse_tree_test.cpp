@@ -52,7 +52,8 @@ TEST(ParseTree, PartsOffsetsAndParents) {
     const char* expression;
     std::vector<Row> rows;
   } cases[] = {
-      {"ab", {{RE_PART_ALTERNATION, -1, 0, 2}, {RE_PART_BRANCH, 0, 0, 2}, {RE_PART_LITERAL, 1, 0, 2}}},
+      {"ab",
+       {{RE_PART_ALTERNATION, -1, 0, 2}, {RE_PART_BRANCH, 0, 0, 2}, {RE_PART_LITERAL, 1, 0, 2}}},
       // A quantifier takes the run's last character; the repeat follows its atom.
       {"ab*",
        {{RE_PART_ALTERNATION, -1, 0, 3},
@@ -97,10 +98,9 @@ TEST(ParseTree, ValuesOfGroupsAndClasses) {
     }
   }
   const std::vector<std::pair<int32_t, int32_t>> expected = {
-      {RE_PART_GROUP, 1},      {RE_PART_LITERAL, 0},    {RE_PART_GROUP, 2},
-      {RE_PART_CLASS, ~12},    {RE_PART_NOT_SET, 0},    {RE_PART_ANY, 0},
-      {RE_PART_WORD_START, 0}, {RE_PART_LINE_END, 0},   {RE_PART_WORD_END, 0},
-      {RE_PART_LITERAL, 0},
+      {RE_PART_GROUP, 1},    {RE_PART_LITERAL, 0}, {RE_PART_GROUP, 2},      {RE_PART_CLASS, ~12},
+      {RE_PART_NOT_SET, 0},  {RE_PART_ANY, 0},     {RE_PART_WORD_START, 0}, {RE_PART_LINE_END, 0},
+      {RE_PART_WORD_END, 0}, {RE_PART_LITERAL, 0},
   };
   EXPECT_EQ(atoms, expected);
 }
@@ -148,9 +148,18 @@ bool BeginsRight(const re_parse_part& part, const Parsed& parsed) {
 
 TEST(ParseTree, EachPartsCodeIsWhereTheProgramHoldsIt) {
   const char* const expressions[] = {
-      "ab*c",          "x(ab)+y",        "(a)?b",          "((a|b)*c)+d",     "a(b|c)+d",
-      "[0-9]+\\.[0-9]*", "^(\\w+)\\s*=\\s*(.*)$", "(((x)))?",   "a|b|c*|(d)+",    "\\<th[a-z]*\\>",
-      "((a+)+b)*c",    "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)+",
+      "ab*c",
+      "x(ab)+y",
+      "(a)?b",
+      "((a|b)*c)+d",
+      "a(b|c)+d",
+      "[0-9]+\\.[0-9]*",
+      "^(\\w+)\\s*=\\s*(.*)$",
+      "(((x)))?",
+      "a|b|c*|(d)+",
+      "\\<th[a-z]*\\>",
+      "((a+)+b)*c",
+      "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)+",
   };
   for (const char* expression : expressions) {
     SCOPED_TRACE(expression);
@@ -180,13 +189,14 @@ TEST(ParseTree, RecordingChangesNoProgram) {
     const Parsed parsed = Parse(expression);
     const Compiled plain = CompileExpr(expression);
     ASSERT_EQ(parsed.code_size, plain.code_size);
-    EXPECT_EQ(std::vector<unsigned char>(parsed.program->code,
-                                         parsed.program->code + parsed.code_size),
-              CodeBytes(plain));
+    EXPECT_EQ(
+        std::vector<unsigned char>(parsed.program->code, parsed.program->code + parsed.code_size),
+        CodeBytes(plain));
   }
 }
 
-// ---- The buffer ----------------------------------------------------------------------------------
+// ---- The buffer
+// ----------------------------------------------------------------------------------
 
 TEST(ParseTree, BoundsAndFailures) {
   const Parsed whole = Parse("x(ab)+\\d");

@@ -23,9 +23,9 @@ Traced Trace(const re_program* prog, const std::string& text, int32_t offset, in
   out.spans.assign(static_cast<std::size_t>(re_nsubexp(prog)), re_span{-1, -1});
   out.steps.resize(static_cast<std::size_t>(capacity));
   re_trace trace{out.steps.data(), capacity, 0, 0};
-  out.result = re_search_traced(prog, text.c_str(), static_cast<int32_t>(text.size()), offset,
-                                static_cast<int>(out.spans.size()), out.spans.data(), &out.stats,
-                                &trace);
+  out.result =
+      re_search_traced(prog, text.c_str(), static_cast<int32_t>(text.size()), offset,
+                       static_cast<int>(out.spans.size()), out.spans.data(), &out.stats, &trace);
   out.steps.resize(static_cast<std::size_t>(trace.recorded));
   out.total = trace.total;
   return out;
@@ -129,8 +129,8 @@ TEST(Trace, SmallFixtureStepByStep) {
   const Traced traced = Trace(compiled.program.get(), "xac", 0, 100);
   const std::vector<std::vector<int32_t>> expected = {
       {1, 0, RE_STEP_FAILED},  // neither way can begin with x: the ALT rejects at once
-      {1, 1, RE_STEP_MATCHED},     {4, 1, RE_STEP_BACKTRACKED},
-      {13, 1, RE_STEP_MATCHED},    {19, 3, RE_STEP_ENDED},
+      {1, 1, RE_STEP_MATCHED},  {4, 1, RE_STEP_BACKTRACKED},
+      {13, 1, RE_STEP_MATCHED}, {19, 3, RE_STEP_ENDED},
   };
   ASSERT_EQ(traced.steps.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
