@@ -69,22 +69,39 @@ std::string ClassWords(int32_t value) {
   return value >= 0 ? kClasses[index] : std::string("any character but ") + kClasses[index];
 }
 
-std::string LiteralWords(const std::string& source) {
-  // An escaped character stands for itself; a run is its own bytes.
-  const std::string bytes = source.size() == 2 && source[0] == '\\' ? source.substr(1) : source;
-  return (bytes.size() == 1 ? "the character \"" : "the literal text \"") + Shown(bytes) + "\"";
+// Characters in bytes: with UTF-8 a sequence is one, else every byte is.
+std::size_t CharacterCount(const std::string& bytes, unsigned options) {
+  if ((options & RE_OPT_UTF8) == 0) {
+    return bytes.size();
+  }
+  std::size_t count = 0;
+  for (const char c : bytes) count += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0 : 1;
+  return count;
 }
 
-std::string SetWords(const std::string& source, bool negated) {
+std::string EitherCase(unsigned options) {
+  return (options & RE_OPT_ICASE) != 0 ? ", in either case" : "";
+}
+
+std::string LiteralWords(const std::string& source, unsigned options) {
+  // An escaped character stands for itself; a run is its own bytes.
+  const std::string bytes = source.size() >= 2 && source[0] == '\\' ? source.substr(1) : source;
+  return (CharacterCount(bytes, options) == 1 ? "the character \"" : "the literal text \"") +
+         Shown(bytes) + "\"" + EitherCase(options);
+}
+
+std::string SetWords(const std::string& source, bool negated, unsigned options) {
   // The members between "[" (or "[^") and the closing "]".
   const std::size_t from = negated ? 2 : 1;
   const std::string members =
       source.size() > from ? source.substr(from, source.size() - from - 1) : std::string();
-  return (negated ? "any character except " : "any character of ") + Shown(members);
+  return (negated ? "any character except " : "any character of ") + Shown(members) +
+         EitherCase(options);
 }
 
 std::string Words(const re_parse_part& part, const std::string& source, int branch_number,
-                  int branch_count) {
+                  int branch_count, unsigned options) {
+  const bool multiline = (options & RE_OPT_MULTILINE) != 0;
   switch (part.kind) {
     case RE_PART_ALTERNATION:
       return "one of " + std::to_string(branch_count) + " alternatives, tried in order";
@@ -100,19 +117,19 @@ std::string Words(const re_parse_part& part, const std::string& source, int bran
     case RE_PART_OPTIONAL:
       return "zero or one of";
     case RE_PART_LITERAL:
-      return LiteralWords(source);
+      return LiteralWords(source, options);
     case RE_PART_ANY:
       return "any character, a line feed too";
     case RE_PART_SET:
-      return SetWords(source, false);
+      return SetWords(source, false, options);
     case RE_PART_NOT_SET:
-      return SetWords(source, true);
+      return SetWords(source, true, options);
     case RE_PART_CLASS:
       return ClassWords(part.value);
     case RE_PART_LINE_START:
-      return "start of text";
+      return multiline ? "start of a line" : "start of text";
     case RE_PART_LINE_END:
-      return "end of text";
+      return multiline ? "end of a line" : "end of text";
     case RE_PART_WORD_START:
       return "start of a word";
     case RE_PART_WORD_END:
@@ -124,6 +141,7 @@ std::string Words(const re_parse_part& part, const std::string& source, int bran
 
 struct Tree {
   const std::string& expression;
+  unsigned options;
   std::vector<re_parse_part> parts;
   std::vector<std::vector<int32_t>> children;  // in the expression's order
 };
@@ -159,8 +177,9 @@ void AddPart(const Tree& tree, int32_t index, int depth, int branch_number,
   }
   const std::string source = tree.expression.substr(
       static_cast<std::size_t>(part.start), static_cast<std::size_t>(part.end - part.start));
-  out.push_back({Words(part, source, branch_number, static_cast<int>(children.size())), depth,
-                 part.kind, part.start, part.end, part.code_start, part.code_end});
+  out.push_back(
+      {Words(part, source, branch_number, static_cast<int>(children.size()), tree.options), depth,
+       part.kind, part.start, part.end, part.code_start, part.code_end});
   AddChildren(tree, index, depth + 1, out);
 }
 
@@ -223,19 +242,19 @@ std::size_t JsonParts(const std::vector<CExplainedPart>& parts, std::size_t i, i
 
 }  // namespace
 
-CExplanation ExplainExpression(const std::string& expression) {
+CExplanation ExplainExpression(const std::string& expression, unsigned options) {
   CExplanation explanation;
   std::vector<re_parse_part> parts(PartCapacity(expression));
   re_parse_tree tree{parts.data(), static_cast<int32_t>(parts.size()), 0};
   re_program* program = nullptr;
   explanation.m_result =
-      re_compile_parsed(&program, expression.c_str(), 0, &explanation.m_detail, &tree);
+      re_compile_parsed(&program, expression.c_str(), options, &explanation.m_detail, &tree);
   re_release(program);
   if (explanation.m_result < 0 || tree.count > tree.capacity) {
     return explanation;
   }
   parts.resize(static_cast<std::size_t>(tree.count));
-  Tree whole{expression, parts, std::vector<std::vector<int32_t>>(parts.size())};
+  Tree whole{expression, options, parts, std::vector<std::vector<int32_t>>(parts.size())};
   int32_t root = -1;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (parts[i].parent < 0) {

@@ -28,10 +28,10 @@ struct CExplanation {
   std::vector<CExplainedPart> m_parts;
 };
 
-// Compiles expression and explains what was parsed. Alternations of one
-// branch and branches outside a choice are left out: their pieces stand in
-// their place.
-CExplanation ExplainExpression(const std::string& expression);
+// Compiles expression with options (RE_OPT_* bits) and explains what was
+// parsed, in the options' words. Alternations of one branch and branches
+// outside a choice are left out: their pieces stand in their place.
+CExplanation ExplainExpression(const std::string& expression, unsigned options = 0);
 
 // The lines of fennick-cli --explain: each part indented two spaces a level,
 // then, in a column, the bytes of the expression it stands for.

@@ -119,20 +119,28 @@ std::string FirstCharLine(char first_char) {
   return "first_char " + Quoted(&byte, 1, '\'');
 }
 
-// must_text points at a LITERAL's operand inside the code; name that node.
+// must_text points at a LITERAL's operand inside the code, or at a folded
+// run's first letter pair; name that node.
 std::string MustTextLine(const re_program& program, int code_size) {
   if (program.must_text == nullptr) {
     return "must_text none";
   }
-  const std::string text =
-      Quoted(reinterpret_cast<const unsigned char*>(program.must_text),
-             static_cast<std::size_t>(program.must_len < 0 ? 0 : program.must_len), '"');
+  const auto length = static_cast<std::size_t>(program.must_len < 0 ? 0 : program.must_len);
   const auto code = reinterpret_cast<std::uintptr_t>(program.code);
   const auto must = reinterpret_cast<std::uintptr_t>(program.must_text);
   if (must < code + RE_NODE_HEADER + 1 || must >= code + static_cast<std::uintptr_t>(code_size)) {
+    const std::string text =
+        Quoted(reinterpret_cast<const unsigned char*>(program.must_text), length, '"');
     return "must_text " + text + " outside the code, must_len " + std::to_string(program.must_len);
   }
   const int node = static_cast<int>(must - code) - RE_NODE_HEADER;
+  const std::string bytes = MustTextBytes(program);
+  const std::string text =
+      Quoted(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), '"');
+  if (re_must_text_folded(&program)) {
+    return "must_text " + text + " in any case, from the node at " + std::to_string(node) +
+           ", must_len " + std::to_string(program.must_len);
+  }
   return "must_text " + text + " in the node at " + std::to_string(node) + ", must_len " +
          std::to_string(program.must_len);
 }
@@ -141,8 +149,9 @@ std::string MustTextLine(const re_program& program, int code_size) {
 
 const char* OpcodeName(int opcode) {
   static const char* const kLow[] = {
-      "END",     "LINE_START", "LINE_END", "ANY",  "IN_SET", "NOT_IN_SET", "ALT",      "LOOP_BACK",
-      "LITERAL", "EMPTY",      "STAR",     "PLUS", "CLASS",  "WORD_START", "WORD_END",
+      "END",   "LINE_START", "LINE_END", "ANY",         "IN_SET",    "NOT_IN_SET",
+      "ALT",   "LOOP_BACK",  "LITERAL",  "EMPTY",       "STAR",      "PLUS",
+      "CLASS", "WORD_START", "WORD_END", "MLINE_START", "MLINE_END", "STRAY_BYTE",
   };
   static const char* const kGroupOpen[] = {
       "GROUP_OPEN",   "GROUP_OPEN_1", "GROUP_OPEN_2", "GROUP_OPEN_3", "GROUP_OPEN_4",
@@ -152,7 +161,7 @@ const char* OpcodeName(int opcode) {
       "GROUP_CLOSE",   "GROUP_CLOSE_1", "GROUP_CLOSE_2", "GROUP_CLOSE_3", "GROUP_CLOSE_4",
       "GROUP_CLOSE_5", "GROUP_CLOSE_6", "GROUP_CLOSE_7", "GROUP_CLOSE_8", "GROUP_CLOSE_9",
   };
-  if (opcode >= END && opcode <= WORD_END) {
+  if (opcode >= END && opcode <= STRAY_BYTE) {
     return kLow[opcode];
   }
   if (opcode >= GROUP_OPEN && opcode <= GROUP_OPEN_9) {
@@ -204,4 +213,13 @@ std::string NodeSummary(const re_program& program, int position) {
   const std::size_t room = static_cast<std::size_t>(RE_MAX_CODE - position - RE_NODE_HEADER);
   const NodeText text = OperandOf(node, position, room);
   return text.m_operand.empty() ? name : std::string(name) + " " + text.m_operand;
+}
+
+std::string MustTextBytes(const re_program& program) {
+  if (program.must_text == nullptr || program.must_len <= 0) {
+    return "";
+  }
+  std::string bytes(static_cast<std::size_t>(program.must_len), '\0');
+  bytes.resize(static_cast<std::size_t>(re_must_text_bytes(&program, &bytes[0], program.must_len)));
+  return bytes;
 }

@@ -16,6 +16,10 @@ const char* OpcodeName(int opcode);
 // ALT, STAR or PLUS follows its owner directly, so it gets its own line.
 std::vector<std::string> ProgramListing(const re_program& program);
 
+// The bytes of the program's must-text (empty when none); a folded one, of a
+// case-insensitive program, with its letters in lower case.
+std::string MustTextBytes(const re_program& program);
+
 // The node at position (a valid node's start) as the listing names it: its
 // opcode and operand, e.g. LITERAL "d"; "?" for a byte that is no opcode.
 std::string NodeSummary(const re_program& program, int position);

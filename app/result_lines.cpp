@@ -34,8 +34,9 @@ CTryItResult Outcome(TryItOutcome outcome, std::vector<std::string> lines) {
   return result;
 }
 
-CTryItResult SearchOutcome(const std::string& expression, const std::string& subject) {
-  CRegExp regexp(expression.c_str());
+CTryItResult SearchOutcome(const std::string& expression, const std::string& subject,
+                           unsigned options) {
+  CRegExp regexp(expression.c_str(), options);
   if (!regexp.Match(subject)) {
     return Outcome(TryItOutcome::kNoMatch, {kNoMatchLine});
   }
@@ -44,9 +45,9 @@ CTryItResult SearchOutcome(const std::string& expression, const std::string& sub
 
 }  // namespace
 
-CTryItResult TryIt(const std::string& expression, const std::string& subject) {
+CTryItResult TryIt(const std::string& expression, const std::string& subject, unsigned options) {
   try {
-    return SearchOutcome(expression, subject);
+    return SearchOutcome(expression, subject, options);
   } catch (const CRegExpException& error) {
     return Outcome(TryItOutcome::kRegexpError, {ErrorLine(error)});
   }

@@ -24,7 +24,8 @@ struct CTryItResult {
   CResultLines m_result;
   TryItOutcome m_outcome = TryItOutcome::kNoMatch;
 };
-CTryItResult TryIt(const std::string& expression, const std::string& subject);
+// options: RE_OPT_* bits (engine.h); 0 is the dialog's search.
+CTryItResult TryIt(const std::string& expression, const std::string& subject, unsigned options = 0);
 
 // The two fixed lines, for front ends that show spans in place of texts.
 extern const char kNoMatchLine[];

@@ -7,6 +7,8 @@ include(CMakePackageConfigHelpers)
 set(FENNICK_INCLUDE_SUBDIR ${CMAKE_INSTALL_INCLUDEDIR}/${PROJECT_NAME})
 set(FENNICK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/${PROJECT_NAME})
 set(FENNICK_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# Who answers for the packages: their maintainer field and copyright files.
+set(FENNICK_CONTACT "Fennick developers <fennick-developers@fennick.example>")
 
 # ---- the libraries and their headers ----------------------------------------
 install(TARGETS fennick_engine fennick_regex EXPORT fennick-targets
@@ -54,21 +56,45 @@ if(TARGET fennick-cli)
   endif()
   install(TARGETS fennick-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 
-  # The page's source sits beside the options it describes; scdoc makes roff.
+  # The page's source sits beside the options it describes; scdoc makes roff,
+  # installed gzipped as man pages are.
   find_program(FENNICK_SCDOC scdoc)
+  find_program(FENNICK_GZIP gzip)
   set(FENNICK_MAN_SOURCE ${PROJECT_SOURCE_DIR}/app/cli/fennick-cli.1.scd)
   set(FENNICK_MAN_PAGE ${PROJECT_BINARY_DIR}/man/fennick-cli.1)
-  if(FENNICK_SCDOC)
-    add_custom_command(OUTPUT ${FENNICK_MAN_PAGE}
+  if(FENNICK_SCDOC AND FENNICK_GZIP)
+    add_custom_command(OUTPUT ${FENNICK_MAN_PAGE} ${FENNICK_MAN_PAGE}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
       COMMAND ${FENNICK_SCDOC} < ${FENNICK_MAN_SOURCE} > ${FENNICK_MAN_PAGE}
+      # -n: no name or time inside, so the same page gives the same bytes.
+      COMMAND ${FENNICK_GZIP} -9n < ${FENNICK_MAN_PAGE} > ${FENNICK_MAN_PAGE}.gz
       DEPENDS ${FENNICK_MAN_SOURCE} VERBATIM)
-    add_custom_target(fennick_man_page ALL DEPENDS ${FENNICK_MAN_PAGE})
-    install(FILES ${FENNICK_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+    add_custom_target(fennick_man_page ALL DEPENDS ${FENNICK_MAN_PAGE} ${FENNICK_MAN_PAGE}.gz)
+    install(FILES ${FENNICK_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
   else()
-    message(WARNING "fennick: scdoc not found, so fennick-cli's man page is neither built nor installed")
+    message(WARNING "fennick: scdoc or gzip not found, so fennick-cli's man page is neither built nor installed")
   endif()
-  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
+  # Beside the package's copyright, where Debian keeps a package's documents.
+  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/fennick-cli COMPONENT Runtime)
+endif()
+
+# ---- each package's copyright and changelog, where Debian looks for them ----
+if(NOT WIN32)
+  set(FENNICK_DEB_PACKAGES Runtime fennick-cli Development libfennick-dev)
+  while(FENNICK_DEB_PACKAGES)
+    list(POP_FRONT FENNICK_DEB_PACKAGES component FENNICK_DEB_PACKAGE)
+    set(FENNICK_DEB_PACKAGE_${component} ${FENNICK_DEB_PACKAGE})
+    set(doc ${PROJECT_BINARY_DIR}/package/doc/${FENNICK_DEB_PACKAGE})
+    configure_file(cmake/copyright.in ${doc}/copyright @ONLY)
+    configure_file(cmake/changelog.in ${doc}/changelog @ONLY)
+    file(REMOVE ${doc}/changelog.gz)
+    execute_process(COMMAND gzip -9n ${doc}/changelog RESULT_VARIABLE zipped)
+    if(NOT zipped EQUAL 0)
+      message(FATAL_ERROR "fennick: gzip could not compress ${doc}/changelog")
+    endif()
+    install(FILES ${doc}/copyright ${doc}/changelog.gz
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${FENNICK_DEB_PACKAGE} COMPONENT ${component})
+  endwhile()
 endif()
 
 # ---- the Windows program -----------------------------------------------------

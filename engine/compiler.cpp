@@ -1,9 +1,12 @@
 // The pattern compiler: re_compile turns an expression into one program block.
 // A recursive-descent parser runs twice over the expression; the first pass
 // only counts code bytes, the second writes exactly that many, then the search
-// hints are derived. Both passes share one set of emit routines.
+// hints are derived. Both passes share one set of emit routines. The options
+// change only what some atoms compile to (a letter into its cases, a class
+// into UTF-8 byte sequences, ^ and $ into the line-wise assertions).
 #include <cstring>
 
+#include "engine/code_points.h"
 #include "engine/program.h"
 
 namespace {
@@ -23,6 +26,8 @@ struct re_compile_state {
   int32_t code_size;                          // bytes counted by the first pass
   const char* failed_at;                      // where a failure stopped the parse, or null
   const char* failure_text;                   // the text it gave the hook
+  unsigned options;                           // RE_OPT_* bits
+  re_code_point_set* classes;                 // scratch for UTF-8 classes; null without RE_OPT_UTF8
   re_parse_tree* tree;                        // the parts, filled by the writing pass; or null
   const char* expr;                           // the expression, for the parts' offsets
   const unsigned char* code_base;             // the program's code, for the parts' positions
@@ -30,6 +35,12 @@ struct re_compile_state {
   int32_t moved_parts_from;                   // an inserted node moves this part on and all
                                               // after it (the atom that a repeat takes)
 };
+
+constexpr unsigned known_options = RE_OPT_ICASE | RE_OPT_UTF8 | RE_OPT_MULTILINE;
+
+bool is_utf8(const re_compile_state* state) { return (state->options & RE_OPT_UTF8) != 0; }
+bool is_icase(const re_compile_state* state) { return (state->options & RE_OPT_ICASE) != 0; }
+bool is_ascii_letter(unsigned char c) { return re_is_alpha(c); }
 
 bool is_counting(const re_compile_state* state) { return state->emit_at == state->placeholder; }
 
@@ -181,6 +192,322 @@ void re_link_operand_tail(re_compile_state* state, unsigned char* node,
   re_link_tail(state, re_operand(node), target);
 }
 
+// ---- the options' atoms: chains of nodes and UTF-8 classes -----------------
+
+// Nodes emitted one after another and linked in that order: one atom.
+struct re_chain {
+  unsigned char* first;
+  unsigned char* last;
+  int nodes;
+};
+
+void chain_append(re_compile_state* state, re_chain* chain, unsigned char* node) {
+  if (chain->first == nullptr) {
+    chain->first = node;
+  } else {
+    re_link_tail(state, chain->last, node);
+  }
+  chain->last = node;
+  ++chain->nodes;
+}
+
+unsigned char* emit_literal_bytes(re_compile_state* state, const unsigned char* bytes,
+                                  std::size_t length) {
+  unsigned char* node = re_emit_node(state, LITERAL);
+  for (std::size_t i = 0; i < length; ++i) {
+    re_emit_byte(state, bytes[i]);
+  }
+  re_emit_byte(state, '\0');
+  return node;
+}
+
+// A letter in both cases, the one written first.
+unsigned char* emit_letter_pair(re_compile_state* state, unsigned char letter) {
+  unsigned char* node = re_emit_node(state, IN_SET);
+  re_emit_byte(state, letter);
+  re_emit_byte(state, static_cast<unsigned char>(letter ^ 0x20));
+  re_emit_byte(state, '\0');
+  return node;
+}
+
+// One byte sequence: runs of single bytes as a LITERAL, a byte range as an
+// IN_SET of its bytes.
+unsigned char* emit_sequence(re_compile_state* state, const re_byte_sequence& sequence) {
+  re_chain chain{};
+  int i = 0;
+  while (i < sequence.length) {
+    if (sequence.low[i] == sequence.high[i]) {
+      int end = i;
+      while (end < sequence.length && sequence.low[end] == sequence.high[end]) {
+        ++end;
+      }
+      chain_append(state, &chain,
+                   emit_literal_bytes(state, sequence.low + i, static_cast<std::size_t>(end - i)));
+      i = end;
+    } else {
+      unsigned char* node = re_emit_node(state, IN_SET);
+      for (int b = sequence.low[i]; b <= sequence.high[i]; ++b) {
+        re_emit_byte(state, static_cast<unsigned char>(b));
+      }
+      re_emit_byte(state, '\0');
+      chain_append(state, &chain, node);
+      ++i;
+    }
+  }
+  return chain.first;
+}
+
+struct re_class_emission {
+  re_compile_state* state;
+  unsigned char* first_alt;  // the ALT chain's first node; null while counting sequences
+  int sequences;
+};
+
+void count_sequence(void* context, const re_byte_sequence&) {
+  ++static_cast<re_class_emission*>(context)->sequences;
+}
+
+void emit_alternative(re_class_emission* emission, bool (*emit)(re_compile_state*, const void*),
+                      const void* what) {
+  unsigned char* alt = re_emit_node(emission->state, ALT);
+  if (emission->first_alt == nullptr) {
+    emission->first_alt = alt;
+  } else {
+    re_link_tail(emission->state, emission->first_alt, alt);
+  }
+  emit(emission->state, what);
+}
+
+bool emit_sequence_of(re_compile_state* state, const void* sequence) {
+  return emit_sequence(state, *static_cast<const re_byte_sequence*>(sequence)) != nullptr;
+}
+
+void emit_sequence_alternative(void* context, const re_byte_sequence& sequence) {
+  emit_alternative(static_cast<re_class_emission*>(context), emit_sequence_of, &sequence);
+}
+
+bool is_single_member(const re_code_point_set* set, int b) {
+  return b < 0x80 && cps_contains(set, static_cast<uint32_t>(b));
+}
+
+// The ASCII members as one IN_SET.
+unsigned char* emit_single_bytes(re_compile_state* state, const re_code_point_set* set) {
+  unsigned char* node = re_emit_node(state, IN_SET);
+  for (int b = 1; b < 0x80; ++b) {
+    if (is_single_member(set, b)) {
+      re_emit_byte(state, static_cast<unsigned char>(b));
+    }
+  }
+  re_emit_byte(state, '\0');
+  return node;
+}
+
+bool emit_single_bytes_of(re_compile_state* state, const void* set) {
+  return emit_single_bytes(state, static_cast<const re_code_point_set*>(set)) != nullptr;
+}
+
+bool emit_stray_of(re_compile_state* state, const void*) {
+  return re_emit_node(state, STRAY_BYTE) != nullptr;
+}
+
+// A normalised set of code points as one atom matching one character, and
+// with strays also one byte of no valid sequence (a complemented atom's):
+// its ASCII members as an IN_SET, each byte sequence of the others, and the
+// STRAY_BYTE node; one of them alone, or an ALT chain of them joined at an
+// EMPTY. UTF-8 sequences are prefix-free, and a stray byte begins none, so
+// the order of the alternatives changes no result.
+unsigned char* emit_code_point_class(re_compile_state* state, const re_code_point_set* set,
+                                     bool strays, int* flags) {
+  bool any_single = false;
+  for (int b = 1; b < 0x80 && !any_single; ++b) {
+    any_single = is_single_member(set, b);
+  }
+  re_class_emission emission{state, nullptr, 0};
+  cps_utf8_sequences(set, count_sequence, &emission);
+  const int alternatives = (any_single ? 1 : 0) + emission.sequences + (strays ? 1 : 0);
+  *flags = HAS_WIDTH;
+  if (alternatives <= 1 && !strays && emission.sequences == 0) {
+    *flags = HAS_WIDTH | SIMPLE;
+    return emit_single_bytes(state, set);  // with no member at all, a set that matches nothing
+  }
+  if (alternatives == 1 && strays) {
+    return re_emit_node(state, STRAY_BYTE);
+  }
+  if (alternatives == 1) {
+    struct re_only {
+      re_compile_state* state;
+      unsigned char* first;
+    } only{state, nullptr};
+    cps_utf8_sequences(
+        set,
+        [](void* context, const re_byte_sequence& sequence) {
+          auto* o = static_cast<re_only*>(context);
+          o->first = emit_sequence(o->state, sequence);
+        },
+        &only);
+    return only.first;
+  }
+  if (any_single) {
+    emit_alternative(&emission, emit_single_bytes_of, set);
+  }
+  cps_utf8_sequences(set, emit_sequence_alternative, &emission);
+  if (strays) {
+    emit_alternative(&emission, emit_stray_of, nullptr);
+  }
+  unsigned char* join = re_emit_node(state, EMPTY);
+  re_link_tail(state, emission.first_alt, join);
+  for (unsigned char* node = emission.first_alt; node != join && node != nullptr;
+       node = re_next_node(node)) {
+    re_link_operand_tail(state, node, join);
+    if (is_counting(state)) {
+      break;
+    }
+  }
+  return emission.first_alt;
+}
+
+// The code points one character of the expression stands for: itself, and
+// with case-insensitive its case variants.
+void character_class(re_compile_state* state, uint32_t c) {
+  cps_clear(state->classes);
+  cps_add(state->classes, c, c);
+  if (is_icase(state)) {
+    cps_close_under_folding(state->classes, false);
+  }
+}
+
+bool is_single_code_point(const re_code_point_set* set) {
+  return set->count == 1 && set->ranges[0].low == set->ranges[0].high;
+}
+
+// A run of literal characters under the options: runs of characters that
+// stand for themselves as LITERALs, every other character as its class.
+unsigned char* emit_literal_characters(re_compile_state* state, const unsigned char* run,
+                                       std::size_t length, int* flags) {
+  re_chain chain{};
+  std::size_t pending = 0;  // bytes before i not yet emitted
+  bool last_simple = false;
+  std::size_t i = 0;
+  while (i < length) {
+    uint32_t c = run[i];
+    std::size_t width = 1;
+    bool alone = !(is_icase(state) && is_ascii_letter(run[i]));
+    if (is_utf8(state)) {
+      width = static_cast<std::size_t>(utf8_decode(run + i, &c));
+      character_class(state, c);
+      alone = is_single_code_point(state->classes);
+    }
+    if (alone) {
+      pending += width;
+      i += width;
+      continue;
+    }
+    if (pending > 0) {
+      chain_append(state, &chain, emit_literal_bytes(state, run + i - pending, pending));
+      pending = 0;
+    }
+    int class_flags = 0;
+    if (is_utf8(state)) {
+      chain_append(state, &chain,
+                   emit_code_point_class(state, state->classes, false, &class_flags));
+    } else {
+      chain_append(state, &chain, emit_letter_pair(state, run[i]));
+      class_flags = SIMPLE;
+    }
+    last_simple = (class_flags & SIMPLE) != 0;
+    i += width;
+  }
+  if (pending > 0) {
+    chain_append(state, &chain, emit_literal_bytes(state, run + length - pending, pending));
+    last_simple = pending == 1;
+  }
+  *flags = chain.nodes == 1 && last_simple ? HAS_WIDTH | SIMPLE : HAS_WIDTH;
+  return chain.first;
+}
+
+// The length of the character at p: one byte, or with UTF-8 its sequence's.
+std::size_t character_length(const re_compile_state* state, const char* p) {
+  uint32_t c = 0;
+  const int length =
+      is_utf8(state) ? utf8_decode(reinterpret_cast<const unsigned char*>(p), &c) : 1;
+  return length > 0 ? static_cast<std::size_t>(length) : 1;
+}
+
+// With UTF-8: any character but the terminating NUL, or a byte no valid
+// sequence holds.
+unsigned char* emit_utf8_any(re_compile_state* state, int* flags) {
+  cps_clear(state->classes);
+  cps_complement(state->classes);
+  return emit_code_point_class(state, state->classes, true, flags);
+}
+
+// With UTF-8, an upper-case class escape: every character its class rejects.
+unsigned char* emit_utf8_complemented_class(re_compile_state* state, int index, int* flags) {
+  cps_clear(state->classes);
+  for (int c = 1; c < 0x80; ++c) {
+    if (re_class_predicates[index](static_cast<unsigned char>(c))) {
+      cps_add(state->classes, static_cast<uint32_t>(c), static_cast<uint32_t>(c));
+    }
+  }
+  cps_normalise(state->classes);
+  cps_complement(state->classes);
+  return emit_code_point_class(state, state->classes, true, flags);
+}
+
+// A bracket set with UTF-8: its members and ranges are code points.
+unsigned char* parse_set_utf8(re_compile_state* state, int* flags, int* error) {
+  const bool negated = *state->cursor == '^';
+  if (negated) {
+    ++state->cursor;
+  }
+  re_code_point_set* set = state->classes;
+  cps_clear(set);
+  uint32_t previous = 0;  // the member just read: a '-' after it makes it a range's low end
+  auto next_character = [state](uint32_t* c) {
+    const int length = utf8_decode(reinterpret_cast<const unsigned char*>(state->cursor), c);
+    state->cursor += length > 0 ? length : 1;
+  };
+  if (*state->cursor == ']' || *state->cursor == '-') {
+    next_character(&previous);
+    cps_add(set, previous, previous);
+  }
+  while (*state->cursor != '\0' && *state->cursor != ']') {
+    uint32_t c = 0;
+    next_character(&c);
+    const char after = *state->cursor;
+    if (c == '-' && after != ']' && after != '\0') {
+      uint32_t high = 0;
+      next_character(&high);
+      if (previous > high) {
+        return fail(state, "invalid [] range", RE_ERANGE, error);
+      }
+      cps_add(set, previous, high);
+      previous = high;
+    } else {
+      cps_add(set, c, c);
+      previous = c;
+    }
+  }
+  if (*state->cursor == '\0') {
+    return fail(state, "unmatched []", RE_EBRACKET, error);
+  }
+  ++state->cursor;  // past ']'
+  if (set->overflow) {
+    return fail(state, "[] too big", RE_ETOOBIG, error);
+  }
+  cps_normalise(set);
+  if (is_icase(state)) {
+    cps_close_under_folding(set, false);
+  }
+  if (negated) {
+    cps_complement(set);
+  }
+  if (set->overflow) {
+    return fail(state, "[] too big", RE_ETOOBIG, error);
+  }
+  return emit_code_point_class(state, set, negated, flags);
+}
+
 // ---- parsing ---------------------------------------------------------------
 
 unsigned char* re_parse_expr(re_compile_state* state, bool paren, int* flags, int* error);
@@ -205,7 +532,29 @@ int class_index_of(unsigned char letter) {
   return -1;
 }
 
+// A set member; case-insensitive sets note their letters for emit_other_cases.
+void emit_member(re_compile_state* state, unsigned char c, bool* letters) {
+  if (letters != nullptr && is_ascii_letter(c)) {
+    letters[c] = true;
+  }
+  re_emit_byte(state, c);
+}
+
+// Case-insensitive: the other case of each letter member, where it is missing.
+void emit_other_cases(re_compile_state* state, const bool* letters) {
+  for (int c = 'A'; c <= 'z'; ++c) {
+    if (letters[c] && !letters[c ^ 0x20]) {
+      re_emit_byte(state, static_cast<unsigned char>(c ^ 0x20));
+    }
+  }
+}
+
 unsigned char* parse_set(re_compile_state* state, int* flags, int* error) {
+  if (is_utf8(state)) {
+    return parse_set_utf8(state, flags, error);
+  }
+  bool letter_seen[128] = {};
+  bool* letters = is_icase(state) ? letter_seen : nullptr;
   unsigned char* node;
   if (*state->cursor == '^') {
     ++state->cursor;
@@ -215,7 +564,7 @@ unsigned char* parse_set(re_compile_state* state, int* flags, int* error) {
   }
   // ']' or '-' first is a member, not the end of the set or a range.
   if (*state->cursor == ']' || *state->cursor == '-') {
-    re_emit_byte(state, static_cast<unsigned char>(*state->cursor++));
+    emit_member(state, static_cast<unsigned char>(*state->cursor++), letters);
   }
   unsigned char c;
   while ((c = static_cast<unsigned char>(*state->cursor)) != '\0' && c != ']') {
@@ -229,12 +578,15 @@ unsigned char* parse_set(re_compile_state* state, int* flags, int* error) {
         return fail(state, "invalid [] range", RE_ERANGE, error);
       }
       for (int member = low + 1; member <= high; ++member) {
-        re_emit_byte(state, static_cast<unsigned char>(member));
+        emit_member(state, static_cast<unsigned char>(member), letters);
       }
       ++state->cursor;
     } else {
-      re_emit_byte(state, c);
+      emit_member(state, c, letters);
     }
+  }
+  if (letters != nullptr) {
+    emit_other_cases(state, letters);
   }
   re_emit_byte(state, '\0');
   if (c == '\0') {
@@ -259,6 +611,8 @@ unsigned char* parse_escape(re_compile_state* state, int* flags, int* error) {
   if (index >= 0) {
     node = re_emit_node(state, CLASS);
     re_emit_byte(state, static_cast<unsigned char>(index));
+  } else if (upper_index >= 0 && is_utf8(state)) {
+    node = emit_utf8_complemented_class(state, upper_index, flags);
   } else if (upper_index >= 0) {
     // An upper-case class letter is its class's complement: ~index.
     node = re_emit_node(state, CLASS);
@@ -266,12 +620,37 @@ unsigned char* parse_escape(re_compile_state* state, int* flags, int* error) {
   } else if (e == '<' || e == '>') {
     node = re_emit_node(state, e == '<' ? WORD_START : WORD_END);
     *flags = 0;
+  } else if (state->options != 0) {
+    // The escaped character alone, as the options compile a literal.
+    const char* at = state->cursor - 1;
+    const std::size_t length = character_length(state, at);
+    state->cursor = at + length;
+    node =
+        emit_literal_characters(state, reinterpret_cast<const unsigned char*>(at), length, flags);
   } else {
     node = re_emit_node(state, LITERAL);
     re_emit_byte(state, e);
     re_emit_byte(state, '\0');
   }
   return node;
+}
+
+// The same under the options: with UTF-8 the character a quantifier takes
+// is a whole character.
+unsigned char* parse_option_literal_run(re_compile_state* state, const char* start,
+                                        std::size_t length, int* flags) {
+  if (is_quantifier(start[length])) {
+    std::size_t last = length - 1;
+    while (is_utf8(state) && last > 0 && (static_cast<unsigned char>(start[last]) & 0xC0) == 0x80) {
+      --last;
+    }
+    if (last > 0) {
+      length = last;
+    }
+  }
+  state->cursor = start + length;
+  return emit_literal_characters(state, reinterpret_cast<const unsigned char*>(start), length,
+                                 flags);
 }
 
 // A run of ordinary characters from start; a quantifier after it takes the
@@ -281,6 +660,9 @@ unsigned char* parse_literal_run(re_compile_state* state, const char* start, int
   std::size_t length = std::strcspn(start, special_characters);
   if (length == 0) {
     return fail(state, "internal error: strcspn 0", RE_EINTERNAL, error);
+  }
+  if (state->options != 0) {
+    return parse_option_literal_run(state, start, length, flags);
   }
   if (length > 1 && is_quantifier(start[length])) {
     --length;
@@ -301,10 +683,14 @@ unsigned char* re_parse_atom(re_compile_state* state, int* flags, int* error) {
   const char c = *state->cursor++;
   switch (c) {
     case '^':
-      return re_emit_node(state, LINE_START);
+      return re_emit_node(state,
+                          (state->options & RE_OPT_MULTILINE) != 0 ? MLINE_START : LINE_START);
     case '$':
-      return re_emit_node(state, LINE_END);
+      return re_emit_node(state, (state->options & RE_OPT_MULTILINE) != 0 ? MLINE_END : LINE_END);
     case '.':
+      if (is_utf8(state)) {
+        return emit_utf8_any(state, flags);
+      }
       *flags = HAS_WIDTH | SIMPLE;
       return re_emit_node(state, ANY);
     case '(': {
@@ -579,7 +965,45 @@ int literal_length(const unsigned char* node) {
   return static_cast<int>(std::strlen(reinterpret_cast<const char*>(re_operand(node))));
 }
 
-void derive_hints(re_program* prog, int top_flags) {
+// The must-text of a case-insensitive program: the longest run along the
+// top level of nodes that each match fixed bytes up to case, a LITERAL or a
+// letter pair, begun at a pair (a folded must-text) or a LITERAL alone; on a
+// tie the later. Whether the expression begins with a repetition does not
+// matter here: a letter pair gives no first character either.
+void derive_folded_must_text(re_program* prog, const unsigned char* first) {
+  const unsigned char* best = nullptr;
+  int best_length = 0;
+  const unsigned char* run = nullptr;  // the current run's first pair
+  int run_length = 0;
+  for (const unsigned char* node = first; node != nullptr && re_opcode_of(node) != END;
+       node = re_next_node(node)) {
+    const bool pair = re_is_letter_pair(node);
+    const bool literal = re_opcode_of(node) == LITERAL;
+    if (literal && literal_length(node) >= best_length) {
+      best = node;
+      best_length = literal_length(node);
+    }
+    if (pair && run == nullptr) {
+      run = node;
+      run_length = 0;
+    }
+    if (run != nullptr && (pair || literal)) {
+      run_length += pair ? 1 : literal_length(node);
+      if (run_length >= best_length) {
+        best = run;
+        best_length = run_length;
+      }
+    } else {
+      run = nullptr;
+    }
+  }
+  if (best != nullptr) {
+    prog->must_text = reinterpret_cast<const char*>(re_operand(best));
+    prog->must_len = best_length;
+  }
+}
+
+void derive_hints(re_program* prog, int top_flags, unsigned options) {
   prog->first_char = 0;
   prog->anchored = 0;
   prog->must_text = nullptr;
@@ -593,6 +1017,10 @@ void derive_hints(re_program* prog, int top_flags) {
     prog->first_char = static_cast<char>(*re_operand(first));
   } else if (re_opcode_of(first) == LINE_START) {
     prog->anchored = 1;
+  }
+  if ((options & RE_OPT_ICASE) != 0) {
+    derive_folded_must_text(prog, first);
+    return;
   }
   if ((top_flags & STARTS_REPEAT) == 0) {
     return;
@@ -622,7 +1050,28 @@ int report(re_compile_detail* detail, int code, const char* expr, const char* at
   return code;
 }
 
-int compile(re_program** out, const char* expr, re_compile_detail* detail, re_parse_tree* tree) {
+// The first byte of expr that begins no valid UTF-8 sequence, or null.
+const char* invalid_utf8_at(const char* expr) {
+  const auto* p = reinterpret_cast<const unsigned char*>(expr);
+  uint32_t c = 0;
+  while (*p != '\0') {
+    const int length = utf8_decode(p, &c);
+    if (length == 0) {
+      return reinterpret_cast<const char*>(p);
+    }
+    p += length;
+  }
+  return nullptr;
+}
+
+// Scratch for the classes of a UTF-8 expression, owned by one compile.
+struct re_class_scratch {
+  re_code_point_set* set = nullptr;
+  ~re_class_scratch() { re_mem_free(set); }
+};
+
+int compile(re_program** out, const char* expr, unsigned options, re_compile_detail* detail,
+            re_parse_tree* tree) {
   if (tree != nullptr) {
     tree->count = 0;
   }
@@ -634,7 +1083,25 @@ int compile(re_program** out, const char* expr, re_compile_detail* detail, re_pa
     re_diagnose("Invalid expression");
     return report(detail, RE_EINVAL, expr, nullptr, "Invalid expression");
   }
+  if ((options & ~known_options) != 0) {
+    re_diagnose("unknown option");
+    return report(detail, RE_EINVAL, expr, nullptr, "unknown option");
+  }
+  re_class_scratch scratch;
+  if ((options & RE_OPT_UTF8) != 0) {
+    if (const char* invalid = invalid_utf8_at(expr)) {
+      re_diagnose("invalid UTF-8 sequence");
+      return report(detail, RE_EINVAL, expr, invalid, "invalid UTF-8 sequence");
+    }
+    scratch.set = static_cast<re_code_point_set*>(re_mem_alloc(sizeof(re_code_point_set)));
+    if (scratch.set == nullptr) {
+      re_diagnose("out of space");
+      return report(detail, RE_ENOMEM, expr, nullptr, "out of space");
+    }
+  }
   re_compile_state state{};
+  state.options = options;
+  state.classes = scratch.set;
   state.placeholder[0] = EMPTY;
   state.emit_at = state.placeholder;
   int flags = 0;
@@ -665,7 +1132,7 @@ int compile(re_program** out, const char* expr, re_compile_detail* detail, re_pa
     re_mem_free(prog);
     return report(detail, error, expr, state.failed_at, state.failure_text);
   }
-  derive_hints(prog, flags);
+  derive_hints(prog, flags, options);
   prog->group_count = state.group_next;
   *out = prog;
   return report(detail, RE_OK, expr, nullptr, nullptr);
@@ -673,10 +1140,17 @@ int compile(re_program** out, const char* expr, re_compile_detail* detail, re_pa
 
 }  // namespace
 
-int re_compile(re_program** out, const char* expr) { return compile(out, expr, nullptr, nullptr); }
+int re_compile(re_program** out, const char* expr) {
+  return compile(out, expr, 0, nullptr, nullptr);
+}
 
 int re_compile_detailed(re_program** out, const char* expr, re_compile_detail* detail) {
-  return compile(out, expr, detail, nullptr);
+  return compile(out, expr, 0, detail, nullptr);
+}
+
+int re_compile_with(re_program** out, const char* expr, unsigned options,
+                    re_compile_detail* detail) {
+  return compile(out, expr, options, detail, nullptr);
 }
 
 int re_compile_parsed(re_program** out, const char* expr, unsigned options,
@@ -684,10 +1158,9 @@ int re_compile_parsed(re_program** out, const char* expr, unsigned options,
   if (tree != nullptr) {
     tree->count = 0;
   }
-  if (options != 0 ||
-      (tree != nullptr && (tree->capacity < 0 || (tree->capacity > 0 && tree->parts == nullptr)))) {
-    re_diagnose("bad parse tree buffer or options");
-    return report(detail, RE_EINVAL, expr, nullptr, "bad parse tree buffer or options");
+  if (tree != nullptr && (tree->capacity < 0 || (tree->capacity > 0 && tree->parts == nullptr))) {
+    re_diagnose("bad parse tree buffer");
+    return report(detail, RE_EINVAL, expr, nullptr, "bad parse tree buffer");
   }
-  return compile(out, expr, detail, tree);
+  return compile(out, expr, options, detail, tree);
 }

@@ -144,6 +144,15 @@ struct re_compile_detail {
 // re_compile, and on failure the offset and the compiler's own text as well.
 FENNICK_API int re_compile_detailed(re_program** out, const char* expr, re_compile_detail* detail);
 
+// Search options, compiled into the program; 0 is re_compile's program.
+constexpr unsigned RE_OPT_ICASE = 1;      // letters match either case
+constexpr unsigned RE_OPT_UTF8 = 2;       // the expression and the texts are UTF-8
+constexpr unsigned RE_OPT_MULTILINE = 4;  // ^ and $ at every line's start and end too
+
+// re_compile_detailed with options; an unknown option bit is RE_EINVAL.
+FENNICK_API int re_compile_with(re_program** out, const char* expr, unsigned options,
+                                re_compile_detail* detail);
+
 // The parts of an expression as the compiler parsed it (re_compile_parsed),
 // so that what explains an expression agrees with what runs. The tree
 // follows the grammar: an alternation holds branches, a branch holds
@@ -184,9 +193,9 @@ struct re_parse_tree {
   int32_t count;  // filled in: the parts of the expression
 };
 
-// re_compile_detailed, filling tree (when not null) with what was parsed.
-// options must be 0. On a failure count is 0; a negative capacity, or parts
-// null with a capacity, is RE_EINVAL.
+// re_compile_with, filling tree (when not null) with what was parsed. On a
+// failure count is 0; a negative capacity, or parts null with a capacity, is
+// RE_EINVAL.
 FENNICK_API int re_compile_parsed(re_program** out, const char* expr, unsigned options,
                                   re_compile_detail* detail, re_parse_tree* tree);
 

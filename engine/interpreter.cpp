@@ -6,6 +6,7 @@
 // latest pass of a loop first, into spans still unset: the latest pass wins.
 #include <cstring>
 
+#include "engine/code_points.h"
 #include "engine/match_state.h"
 
 namespace {
@@ -370,8 +371,24 @@ int run_program(re_match_state* state) {
             goto rejected;
           }
           break;
+        case MLINE_START:
+          if (input != text && input[-1] != '\n') {
+            goto rejected;
+          }
+          break;
+        case MLINE_END:
+          if (c != '\0' && c != '\n') {
+            goto rejected;
+          }
+          break;
         case ANY:
           if (c == '\0') {
+            goto rejected;
+          }
+          ++input;
+          break;
+        case STRAY_BYTE:
+          if (!utf8_stray_at(text, input)) {
             goto rejected;
           }
           ++input;

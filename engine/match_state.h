@@ -382,6 +382,10 @@ int scan_general(re_match_state* state);
 // search gives the same answers.
 const char* find_literal(const char* from, const char* literal, std::size_t length);
 const char* find_literal_plain(const char* from, const char* literal, std::size_t length);
+// The same for a folded literal: lowered holds its letters in lower case, and
+// each matches either case of itself.
+const char* find_literal_folded(const char* from, const char* lowered, std::size_t length);
+const char* find_literal_folded_plain(const char* from, const char* lowered, std::size_t length);
 
 // How common a byte is in ordinary text, roughly: 4 (rare) to 40 (the space).
 int byte_commonness(unsigned char c);

@@ -123,6 +123,21 @@ int settle_by_shape(const re_program* prog, const char* text, int32_t offset, co
   return -1;
 }
 
+// A folded must-text is searched for by its first bytes up to this many: it
+// only rules texts out, and a longer prefix rules out hardly any more.
+constexpr int32_t RE_FOLDED_MUST_MAX = 64;
+
+// Where the must-text stands first from `from` on, or null; a folded one in
+// any case of its letters.
+const char* find_must_text(const re_program* prog, const char* from) {
+  if (!re_must_text_folded(prog)) {
+    return find_literal(from, prog->must_text, static_cast<std::size_t>(prog->must_len));
+  }
+  char lowered[RE_FOLDED_MUST_MAX];
+  const int32_t length = re_must_text_bytes(prog, lowered, RE_FOLDED_MUST_MAX);
+  return find_literal_folded(from, lowered, static_cast<std::size_t>(length));
+}
+
 // The options of every public search.
 constexpr re_match_options kDefaultOptions{};
 
@@ -166,8 +181,7 @@ int re_search_traced_with(const re_program* prog, const char* text, int32_t leng
   }
   const char* must_at = nullptr;
   if (prog->must_text != nullptr) {
-    must_at =
-        find_literal(text + offset, prog->must_text, static_cast<std::size_t>(prog->must_len));
+    must_at = find_must_text(prog, text + offset);
     if (must_at == nullptr) {
       if (stats != nullptr) {
         stats->why = RE_WHY_MUST_TEXT;

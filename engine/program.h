@@ -38,8 +38,12 @@ enum re_opcode : int {
   PLUS = 11,       // node: one single-character node (its link 0); link to the continuation
   CLASS =
       12,  // class index byte, or its complement for an upper-case escape; link to the next node
-  WORD_START = 13,    // none; link to the next node
-  WORD_END = 14,      // none; link to the next node
+  WORD_START = 13,   // none; link to the next node
+  WORD_END = 14,     // none; link to the next node
+  MLINE_START = 15,  // none; the text's start or after a line feed; link to the next node
+  MLINE_END = 16,    // none; the text's end or before a line feed; link to the next node
+  STRAY_BYTE =
+      17,  // none; one byte that no valid UTF-8 sequence around it holds; link to the next node
   GROUP_OPEN = 20,    // group number byte (groups 10 and up); link into the group
   GROUP_OPEN_1 = 21,  // none (group = opcode - 20, up to GROUP_OPEN_9 = 29); link into the group
   GROUP_OPEN_9 = 29,  //
@@ -87,6 +91,60 @@ inline const unsigned char* re_next_node(const unsigned char* node) {
 }
 inline unsigned char* re_next_node(unsigned char* node) {
   return const_cast<unsigned char*>(re_next_node(static_cast<const unsigned char*>(node)));
+}
+
+// A case-insensitive program's letter: an IN_SET of exactly one ASCII letter
+// in both cases.
+inline bool re_is_letter_pair(const unsigned char* node) {
+  if (re_opcode_of(node) != IN_SET) {
+    return false;
+  }
+  const unsigned char* list = re_operand(node);
+  const unsigned char first = list[0];
+  return ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) &&
+         list[1] == (first ^ 0x20) && list[2] == '\0';
+}
+
+// must_text points at a LITERAL's operand, or in a case-insensitive program
+// it may be folded: it points at the member list of a letter pair, the first
+// of the nodes, each a letter pair (one byte, either case) or a LITERAL
+// (its bytes), linked one to the next, that spell the must_len bytes every
+// match contains. Every other reader of must_text compares its bytes, so it
+// must ask this first.
+inline bool re_must_text_folded(const re_program* prog) {
+  return prog->must_text != nullptr &&
+         re_is_letter_pair(reinterpret_cast<const unsigned char*>(prog->must_text) -
+                           RE_NODE_HEADER);
+}
+
+// Writes the must-text's first bytes, up to limit of its must_len, to out, a
+// folded one's letters in lower case; returns how many it wrote.
+inline int32_t re_must_text_bytes(const re_program* prog, char* out, int32_t limit) {
+  if (prog->must_text == nullptr) {
+    return 0;
+  }
+  const int32_t wanted = prog->must_len < limit ? prog->must_len : limit;
+  int32_t written = 0;
+  if (!re_must_text_folded(prog)) {
+    for (; written < wanted; ++written) {
+      out[written] = prog->must_text[written];
+    }
+    return written;
+  }
+  const unsigned char* node =
+      reinterpret_cast<const unsigned char*>(prog->must_text) - RE_NODE_HEADER;
+  while (written < wanted && node != nullptr) {
+    const unsigned char* operand = re_operand(node);
+    if (re_is_letter_pair(node)) {
+      out[written++] = static_cast<char>(operand[0] | 0x20);
+    } else {
+      for (; *operand != '\0' && written < wanted; ++operand) {
+        out[written++] = static_cast<char>(*operand);
+      }
+    }
+    node = re_next_node(node);
+  }
+  return written;
 }
 
 // The class-letter table: the letter at index i selects the test at index i.

@@ -103,10 +103,17 @@ bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget, b
       case CLASS:
         add_accepted(cache, set, node);
         return true;
+      case STRAY_BYTE:  // a byte from 0x80 on, whatever stands around it
+        for (int b = 0x80; b <= 0xFF; ++b) {
+          set_add(set, static_cast<unsigned char>(b));
+        }
+        return true;
       case EMPTY:
       case LOOP_BACK:
       case WORD_START:
       case WORD_END:
+      case MLINE_START:  // a line's ends: zero-width, so the way's first byte comes after
+      case MLINE_END:
         node = next;
         break;
       case ALT:

@@ -26,6 +26,16 @@ CRegExp::CRegExp(const char* expression) : m_program(nullptr), m_text(), m_spans
   // re_compile stores the program only on success, so a throw here holds
   // nothing that needs releasing.
   CheckResult(re_compile(&m_program, expression));
+  TakeProgram();
+}
+
+CRegExp::CRegExp(const char* expression, unsigned options)
+    : m_program(nullptr), m_options(options), m_text(), m_spans() {
+  CheckResult(re_compile_with(&m_program, expression, options, nullptr));
+  TakeProgram();
+}
+
+void CRegExp::TakeProgram() {
   try {
     const int count = re_nsubexp(m_program);
     CheckResult(count);
@@ -96,7 +106,7 @@ std::string CRegExp::Replace(const std::string& text, const std::string& replace
     if (!every) {
       break;
     }
-    offset = spans[0].end > spans[0].start ? spans[0].end : spans[0].end + 1;
+    offset = NextSearchOffset(m_text, spans[0], m_options);
   }
   return parsed.ReplaceMatches(m_text, matches);
 }

@@ -31,6 +31,8 @@ class FENNICK_API CRegExp {
   // bad_alloc passes through unchanged. A throwing constructor leaves nothing
   // allocated.
   explicit CRegExp(const char* expression);
+  // The same with search options, RE_OPT_* bits (engine.h); 0 is the above.
+  CRegExp(const char* expression, unsigned options);
   ~CRegExp();
 
   CRegExp(const CRegExp&) = delete;
@@ -57,8 +59,11 @@ class FENNICK_API CRegExp {
 
  private:
   static void CheckResult(int code);
+  // Sizes the spans for the program just compiled; releases it on a throw.
+  void TakeProgram();
 
   re_program* m_program;
+  unsigned m_options = 0;  // what it was compiled with
   std::string m_text;
   std::vector<re_span> m_spans;
 };

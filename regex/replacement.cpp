@@ -18,6 +18,30 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+int32_t NextSearchOffset(const std::string& text, const re_span& match, unsigned options) {
+  const int32_t at = match.end;
+  if (match.end > match.start) {
+    return at;
+  }
+  if ((options & RE_OPT_UTF8) == 0) {
+    return at + 1;
+  }
+  // A lead byte's sequence length; a stray byte is a character of its own.
+  const auto size = static_cast<int32_t>(text.size());
+  const auto lead = static_cast<unsigned char>(at < size ? text[static_cast<std::size_t>(at)] : 0);
+  const int32_t width = lead >= 0xF5   ? 1
+                        : lead >= 0xF0 ? 4
+                        : lead >= 0xE0 ? 3
+                        : lead >= 0xC2 ? 2
+                                       : 1;
+  int32_t i = 1;
+  while (i < width && at + i < size &&
+         (static_cast<unsigned char>(text[static_cast<std::size_t>(at + i)]) & 0xC0) == 0x80) {
+    ++i;
+  }
+  return at + (i == width ? width : 1);
+}
+
 CReplacementTemplate::CReplacementTemplate(const std::string& text, int group_count) {
   std::string literal;
   auto flush_literal = [&]() {

@@ -24,6 +24,13 @@ class FENNICK_API CReplacementException {
   std::string m_message;
 };
 
+// Where the search after a match begins when every match is taken (as
+// fennick-cli --all and CRegExp::Replace take them): at the match's end, or
+// after an empty match one byte further, with RE_OPT_UTF8 in options past
+// the whole character there.
+FENNICK_API int32_t NextSearchOffset(const std::string& text, const re_span& match,
+                                     unsigned options);
+
 class FENNICK_API CReplacementTemplate {
  public:
   // Parses text for an expression of group_count spans (1 + its groups). A

@@ -12,6 +12,10 @@ packages=(
   cargo rustc librust-regex-dev
   # the man page, the installed tree's pkg-config consumers, the .deb's dependencies
   scdoc pkgconf dpkg-dev
+  # the .deb's check against Debian's packaging rules
+  lintian
+  # the Unicode case folding the compiler's table is generated from
+  unicode-data
   # fennick-cli's line editing and history (libedit: BSD licence)
   libedit-dev
   # the Windows program: cross toolchain, Wine and a virtual display
@@ -44,5 +48,8 @@ if [ $needs_i386 -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386
 fi
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another install running at the same time (two builds on one machine) is
+# waited for, not taken for a failure.
+lock_wait=(-o DPkg::Lock::Timeout=900)
+apt-get "${lock_wait[@]}" update -q
+apt-get "${lock_wait[@]}" install -y -q --no-install-recommends "${missing[@]}"

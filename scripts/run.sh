@@ -12,6 +12,12 @@ if [ -n "${DISPLAY:-}" ]; then
   fennick_wine_prefix
   exec wine build/win32/win/Fennick.exe
 fi
+# Without a terminal either there is nobody to type at the workbench: say what
+# it needs and how a script searches instead, in one line.
+if [ ! -t 0 ] || [ ! -t 1 ]; then
+  echo "run: the workbench needs a terminal (or a display, for Fennick.exe); from a script, search with fennick-cli EXPRESSION TEXT (fennick-cli --help)" >&2
+  exit 0
+fi
 echo "run: no display (DISPLAY is unset), so here is the terminal workbench instead of Fennick.exe" >&2
 
 cmake --preset release >/dev/null

@@ -33,8 +33,10 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // Owns one compiled program for the span and listing runs.
 class CCompiledProgram {
  public:
-  explicit CCompiledProgram(const char* expression)
-      : m_program(nullptr), m_result(re_compile(&m_program, expression)) {}
+  explicit CCompiledProgram(const char* expression, unsigned options = 0)
+      : m_program(nullptr),
+        m_result(options == 0 ? re_compile(&m_program, expression)
+                              : re_compile_with(&m_program, expression, options, nullptr)) {}
   ~CCompiledProgram() { re_release(m_program); }
   CCompiledProgram(const CCompiledProgram&) = delete;
   CCompiledProgram& operator=(const CCompiledProgram&) = delete;
@@ -180,7 +182,7 @@ int RunOneShot(const CliOptions& options, const CCliStreams& streams) {
     return kExitTrouble;
   }
   if (options.m_mode == CliMode::kDump) {
-    return Deliver(DumpLines(expression), streams);
+    return Deliver(DumpLines(expression, options.m_search_options), streams);
   }
   if (options.m_explain) {
     const CReport report = BuildExplainReport(options, expression);
@@ -197,7 +199,9 @@ int RunOneShot(const CliOptions& options, const CCliStreams& streams) {
   if (RefuseNul("text", text, streams.m_err)) {
     return kExitTrouble;
   }
-  if (WantsSearchReport(options) || options.m_replace || options.m_trace) {
+  // The search options are the report's: it compiles with them.
+  if (WantsSearchReport(options) || options.m_search_options != 0 || options.m_replace ||
+      options.m_trace) {
     return RunReport(options, expression, text, streams);
   }
   return Deliver(options.m_spans ? TryItSpans(expression, text) : TryItLines(expression, text),
@@ -242,8 +246,8 @@ CCliOutcome TryItSpans(const std::string& expression, const std::string& text) {
   return outcome;
 }
 
-CCliOutcome DumpLines(const std::string& expression) {
-  const CCompiledProgram program(expression.c_str());
+CCliOutcome DumpLines(const std::string& expression, unsigned options) {
+  const CCompiledProgram program(expression.c_str(), options);
   if (program.Result() < 0) {
     return ErrorOutcome(program.Result());
   }

@@ -29,7 +29,8 @@ struct CCliOutcome {
 // The three one-shot runs. The texts must hold no NUL byte.
 CCliOutcome TryItLines(const std::string& expression, const std::string& text);
 CCliOutcome TryItSpans(const std::string& expression, const std::string& text);
-CCliOutcome DumpLines(const std::string& expression);
+// options: RE_OPT_* bits, compiled into the listed program.
+CCliOutcome DumpLines(const std::string& expression, unsigned options = 0);
 
 // arguments excludes the program name.
 int RunCli(const std::vector<std::string>& arguments, const CCliStreams& streams);

@@ -22,11 +22,11 @@ void AddCompileError(const std::string& expression, const CCompiledExpression& p
 
 }  // namespace
 
-CReport BuildExplainReport(const CliOptions& /*options*/, const std::string& expression) {
+CReport BuildExplainReport(const CliOptions& options, const std::string& expression) {
   CReport report;
-  const CExplanation explanation = ExplainExpression(expression);
+  const CExplanation explanation = ExplainExpression(expression, options.m_search_options);
   if (explanation.m_result < 0) {
-    const CCompiledExpression program(expression);
+    const CCompiledExpression program(expression, options.m_search_options);
     AddCompileError(expression, program, report);
     return report;
   }
@@ -37,7 +37,7 @@ CReport BuildExplainReport(const CliOptions& /*options*/, const std::string& exp
 CReport BuildTraceReport(const CliOptions& options, const std::string& expression,
                          const std::string& text) {
   CReport report;
-  const CCompiledExpression program(expression);
+  const CCompiledExpression program(expression, options.m_search_options);
   if (program.Result() < 0) {
     AddCompileError(expression, program, report);
     return report;

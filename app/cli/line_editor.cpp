@@ -119,8 +119,10 @@ bool MakeFolders(const std::string& path) {
 
 class CEditingLineSource : public CLineSource {
  public:
-  CEditingLineSource(FILE* in, FILE* out, FILE* err, const std::string& state_dir)
+  CEditingLineSource(FILE* in, FILE* out, FILE* err, const std::string& state_dir, bool keep_texts)
       : m_utf8(LocaleIsUtf8()), m_editor(el_init("fennick-cli", in, out, err)) {
+    m_saved[static_cast<int>(LineKind::kExpression)] = true;
+    m_saved[static_cast<int>(LineKind::kText)] = keep_texts;
     if (!state_dir.empty() && MakeFolders(state_dir)) {
       m_folder = state_dir;
     }
@@ -129,7 +131,7 @@ class CEditingLineSource : public CLineSource {
       HistEventW event;
       history_w(m_history[i], &event, H_SETSIZE, kHistorySize);
       history_w(m_history[i], &event, H_SETUNIQUE, 1);
-      if (!m_folder.empty()) {
+      if (Saves(i)) {
         history_w(m_history[i], &event, H_LOAD, HistoryPath(i).c_str());
       }
     }
@@ -182,7 +184,7 @@ class CEditingLineSource : public CLineSource {
       // The wide line itself, so that a line recalled is the line typed.
       HistEventW event;
       history_w(m_history[which], &event, H_ENTER, typed.c_str());
-      if (!m_folder.empty()) {
+      if (Saves(which)) {
         history_w(m_history[which], &event, H_SAVE, HistoryPath(which).c_str());
       }
     }
@@ -204,10 +206,12 @@ class CEditingLineSource : public CLineSource {
   }
 
   std::string HistoryPath(int which) const { return m_folder + "/" + kHistoryFiles[which]; }
+  bool Saves(int which) const { return !m_folder.empty() && m_saved[which]; }
 
   bool m_utf8;  // the locale's characters are UTF-8; else each byte is one
   EditLine* m_editor;
   HistoryW* m_history[2] = {nullptr, nullptr};
+  bool m_saved[2] = {false, false};  // which histories go to (and come from) their files
   std::string m_folder;
   std::wstring m_prompt;
   bool m_abandoned = false;
@@ -220,10 +224,15 @@ std::unique_ptr<CLineSource> PlainLineSource(FILE* in, FILE* out) {
 }
 
 std::unique_ptr<CLineSource> EditingLineSource(FILE* in, FILE* out, FILE* err,
-                                               const std::string& state_dir) {
+                                               const std::string& state_dir, bool keep_texts) {
   // The editor's characters are the environment's locale's.
   std::setlocale(LC_CTYPE, "");
-  return std::make_unique<CEditingLineSource>(in, out, err, state_dir);
+  return std::make_unique<CEditingLineSource>(in, out, err, state_dir, keep_texts);
+}
+
+bool KeepTexts() {
+  const char* keep = std::getenv("FENNICK_KEEP_TEXTS");
+  return keep != nullptr && keep[0] != '\0' && std::strcmp(keep, "0") != 0;
 }
 
 std::string HistoryFolder() {

@@ -1,6 +1,7 @@
 // The interactive workbench's line input: libedit's line editing and history
-// on a terminal, plain lines otherwise. Each prompt has a history of its own,
-// kept between sessions in $XDG_STATE_HOME/fennick (~/.local/state/fennick).
+// on a terminal, plain lines otherwise. Each prompt has a history of its own;
+// the expressions are kept between sessions in $XDG_STATE_HOME/fennick
+// (~/.local/state/fennick), the texts only when asked, since a text may be private.
 #ifndef FENNICK_APP_CLI_LINE_EDITOR_H
 #define FENNICK_APP_CLI_LINE_EDITOR_H
 
@@ -29,9 +30,13 @@ class CLineSource {
 std::unique_ptr<CLineSource> PlainLineSource(FILE* in, FILE* out);
 
 // The line editor on the terminal in/out; history files in state_dir (made
-// when missing; empty: no history kept).
+// when missing; empty: no history kept), the texts' file only with keep_texts.
 std::unique_ptr<CLineSource> EditingLineSource(FILE* in, FILE* out, FILE* err,
-                                               const std::string& state_dir);
+                                               const std::string& state_dir, bool keep_texts);
+
+// Whether the user asked for the texts' history to be kept: FENNICK_KEEP_TEXTS
+// set to anything but empty or 0.
+bool KeepTexts();
 
 // $XDG_STATE_HOME/fennick, or ~/.local/state/fennick; empty when neither is known.
 std::string HistoryFolder();

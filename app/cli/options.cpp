@@ -2,6 +2,8 @@
 // after it every argument is an operand, so operands may begin with '-'.
 #include "app/cli/options.h"
 
+#include "engine/engine.h"
+
 namespace {
 
 // EXPRESSION and an optional TEXT.
@@ -74,10 +76,23 @@ bool* SwitchFlag(const std::string& option, CliOptions& options) {
   return nullptr;
 }
 
+// The search options' switches, each with its RE_OPT_* bit; 0 for none.
+unsigned SearchOptionBit(const std::string& option) {
+  if (option == "-i" || option == "--ignore-case")
+    return RE_OPT_ICASE;
+  if (option == "--utf8")
+    return RE_OPT_UTF8;
+  if (option == "--multiline")
+    return RE_OPT_MULTILINE;
+  return 0;
+}
+
 // Applies one option; false for one we do not know.
 bool ApplyOption(const std::string& option, CliOptions& options) {
   if (bool* flag = SwitchFlag(option, options)) {
     *flag = true;
+  } else if (const unsigned bit = SearchOptionBit(option)) {
+    options.m_search_options |= bit;
   } else if (option == "--color") {
     options.m_color = CliColor::kAuto;
   } else if (option.rfind("--color=", 0) == 0) {
@@ -268,6 +283,15 @@ std::string UsageText() {
          "  --color=WHEN  colour the matches where the text is shown (--show, the\n"
          "             workbench): auto (on a terminal, unless NO_COLOR is set), always,\n"
          "             never\n"
+         "  -i, --ignore-case\n"
+         "             letters match either case: ASCII letters, and with --utf8 every\n"
+         "             letter by Unicode's simple case folding\n"
+         "  --utf8     the expression and the text are UTF-8: '.', [^...] and the\n"
+         "             upper-case class escapes match one whole character (or one byte\n"
+         "             that no valid sequence holds), [...] ranges are code points, a\n"
+         "             quantifier repeats a whole character; \\w \\d \\s stay ASCII\n"
+         "  --multiline\n"
+         "             ^ also matches after every line feed, $ also before every one\n"
          "  --replace TEMPLATE\n"
          "             print the text with every match replaced by TEMPLATE, ended with\n"
          "             a line feed if it lacks one; with --lines each line is replaced on\n"

@@ -42,7 +42,7 @@ std::vector<std::string> TemplateErrorLines(const CliOptions& options,
 CReport BuildReplaceReport(const CliOptions& options, const std::string& expression,
                            const std::string& text) {
   CReport report;
-  const CCompiledExpression program(expression);
+  const CCompiledExpression program(expression, options.m_search_options);
   if (program.Result() < 0) {
     report.m_status = kExitTrouble;
     report.m_out.push_back(RegexpErrorLine(program.Result()));

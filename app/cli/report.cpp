@@ -77,9 +77,7 @@ std::string JsonMatch(const Sample& sample, const std::vector<re_span>& spans) {
 std::string JsonWhy(const CCompiledExpression& program, const re_search_stats& stats) {
   switch (stats.why) {
     case RE_WHY_MUST_TEXT:
-      return ",\"why\":\"must text\",\"must_text\":" +
-             JsonString(std::string(program.Get()->must_text,
-                                    static_cast<std::size_t>(program.Get()->must_len)));
+      return ",\"why\":\"must text\",\"must_text\":" + JsonString(MustTextBytes(*program.Get()));
     case RE_WHY_NO_START:
       return ",\"why\":\"no start\"";
     case RE_WHY_FURTHEST:
@@ -190,9 +188,9 @@ std::vector<std::string> NoMatchWhyLines(const CCompiledExpression& program,
                                          const std::string& text, const re_search_stats& stats) {
   switch (stats.why) {
     case RE_WHY_MUST_TEXT: {
-      const std::string must(program.Get()->must_text,
-                             static_cast<std::size_t>(program.Get()->must_len));
+      const std::string must = MustTextBytes(*program.Get());
       return {kWhy + std::string("the text never holds ") + Quoted(must) +
+              (re_must_text_folded(program.Get()) ? " in any case" : "") +
               ", which every match contains"};
     }
     case RE_WHY_NO_START:
@@ -232,7 +230,7 @@ std::vector<std::string> CompileWhyLines(const std::string& expression,
 CReport BuildReport(const CliOptions& options, const std::string& expression,
                     const std::string& text, bool colour) {
   CReport report;
-  const CCompiledExpression program(expression);
+  const CCompiledExpression program(expression, options.m_search_options);
   if (program.Result() < 0) {
     report.m_status = kExitTrouble;
     if (options.m_json) {

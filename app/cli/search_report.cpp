@@ -3,8 +3,13 @@
 
 #include <chrono>
 
-CCompiledExpression::CCompiledExpression(const std::string& expression)
-    : m_result(re_compile_detailed(&m_program, expression.c_str(), &m_detail)) {}
+#include "regex/replacement.h"
+
+CCompiledExpression::CCompiledExpression(const std::string& expression, unsigned options)
+    : m_options(options),
+      m_result(options == 0 ? re_compile_detailed(&m_program, expression.c_str(), &m_detail)
+                            : re_compile_with(&m_program, expression.c_str(), options, &m_detail)) {
+}
 
 CCompiledExpression::~CCompiledExpression() { re_release(m_program); }
 
@@ -45,7 +50,7 @@ CMatches FindMatches(const CCompiledExpression& program, const std::string& text
     if (!every) {
       break;
     }
-    offset = spans[0].end > spans[0].start ? spans[0].end : spans[0].end + 1;
+    offset = NextSearchOffset(text, spans[0], program.Options());
   }
   return found;
 }

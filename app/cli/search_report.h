@@ -13,7 +13,8 @@
 // Owns one compiled program, or the code and detail of why there is none.
 class CCompiledExpression {
  public:
-  explicit CCompiledExpression(const std::string& expression);
+  // options: RE_OPT_* bits.
+  explicit CCompiledExpression(const std::string& expression, unsigned options = 0);
   ~CCompiledExpression();
   CCompiledExpression(const CCompiledExpression&) = delete;
   CCompiledExpression& operator=(const CCompiledExpression&) = delete;
@@ -22,10 +23,12 @@ class CCompiledExpression {
   const re_program* Get() const { return m_program; }
   const re_compile_detail& Detail() const { return m_detail; }
   int SpanCount() const;
+  unsigned Options() const { return m_options; }
 
  private:
   re_program* m_program = nullptr;
   re_compile_detail m_detail{-1, nullptr};
+  unsigned m_options;
   int m_result;
 };
 
@@ -49,7 +52,8 @@ struct CMatches {
 };
 
 // The first match of text, or with every set all of them, left to right: the
-// next search starts where a match ended, one byte further after an empty one.
+// next search starts where a match ended, one byte further after an empty one
+// (one character with UTF-8, so that no match begins inside a character).
 // With totals, each search also records what it did into them.
 CMatches FindMatches(const CCompiledExpression& program, const std::string& text, bool every,
                      CSearchTotals* totals);

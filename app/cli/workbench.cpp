@@ -78,7 +78,7 @@ std::string Shown(const std::string& text) {
 
 int RunWorkbench(const CWorkbenchIo& io) {
   const std::unique_ptr<CLineSource> source =
-      io.m_terminal ? EditingLineSource(io.m_in, io.m_out, io.m_err, HistoryFolder())
+      io.m_terminal ? EditingLineSource(io.m_in, io.m_out, io.m_err, HistoryFolder(), KeepTexts())
                     : PlainLineSource(io.m_in, io.m_out);
   std::string last_expression;
   bool have_last = false;

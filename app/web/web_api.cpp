@@ -104,9 +104,9 @@ bool RefuseNul(const char* what, const std::string& bytes, std::string& message)
 // to itself), now asking what it did: the spans the lines show, and the
 // statistics. The text holds no NUL, so its size is its length.
 void SearchWithStatistics(const std::string& expression, const std::string& subject,
-                          LastTryIt& last) {
+                          unsigned options, LastTryIt& last) {
   re_program* compiled = nullptr;
-  if (re_compile(&compiled, expression.c_str()) != RE_OK) {
+  if (re_compile_with(&compiled, expression.c_str(), options, nullptr) != RE_OK) {
     return;
   }
   const std::unique_ptr<re_program, void (*)(re_program*)> program(compiled, re_release);
@@ -123,9 +123,7 @@ void SearchWithStatistics(const std::string& expression, const std::string& subj
   }
   last.m_has_stats = true;
   last.m_stats = stats;
-  if (program->must_text != nullptr && program->must_len > 0) {
-    last.m_must_text.assign(program->must_text, static_cast<std::size_t>(program->must_len));
-  }
+  last.m_must_text = MustTextBytes(*program);
   if (stats.furthest_node >= 1 && stats.furthest_node < RE_MAX_CODE) {
     const char* name = OpcodeName(program->code[stats.furthest_node]);
     last.m_furthest_opcode = name != nullptr ? name : "";
@@ -140,9 +138,11 @@ bool InRange(int index, std::size_t size) {
 
 extern "C" {
 
-// One Try it on the two fields' bytes (sizes given, no terminator needed).
-EMSCRIPTEN_KEEPALIVE int fw_try_it(const char* expression, int expression_size, const char* subject,
-                                   int subject_size) {
+// One Try it on the two fields' bytes (sizes given, no terminator needed),
+// with the search options (RE_OPT_* bits: 1 case-insensitive, 2 UTF-8, 4
+// multi-line; 0 is fw_try_it's search).
+EMSCRIPTEN_KEEPALIVE int fw_try_it_with(const char* expression, int expression_size,
+                                        const char* subject, int subject_size, unsigned options) {
   LastTryIt& last = Last();
   last = LastTryIt{};
   const std::string expr(expression, static_cast<std::size_t>(expression_size));
@@ -150,13 +150,18 @@ EMSCRIPTEN_KEEPALIVE int fw_try_it(const char* expression, int expression_size, 
   if (RefuseNul("expression", expr, last.m_message) || RefuseNul("text", text, last.m_message)) {
     return kWebRefused;
   }
-  CTryItResult result = TryIt(expr, text);
+  CTryItResult result = TryIt(expr, text, options);
   last.m_lines = std::move(result.m_result.m_lines);
   if (result.m_outcome == TryItOutcome::kRegexpError) {
     return kWebRegexpError;
   }
-  SearchWithStatistics(expr, text, last);
+  SearchWithStatistics(expr, text, options, last);
   return result.m_outcome == TryItOutcome::kMatch ? kWebMatch : kWebNoMatch;
+}
+
+EMSCRIPTEN_KEEPALIVE int fw_try_it(const char* expression, int expression_size, const char* subject,
+                                   int subject_size) {
+  return fw_try_it_with(expression, expression_size, subject, subject_size, 0);
 }
 
 EMSCRIPTEN_KEEPALIVE int fw_line_count() { return static_cast<int>(Last().m_lines.size()); }
@@ -227,14 +232,16 @@ EMSCRIPTEN_KEEPALIVE const char* fw_message() { return Last().m_message.c_str();
 
 // The compiled program as fennick-cli --dump prints it, one line per "\n",
 // or the error line when the expression does not compile. ASCII throughout.
-EMSCRIPTEN_KEEPALIVE const char* fw_listing(const char* expression, int expression_size) {
+// With the search options, as fw_try_it_with takes them.
+EMSCRIPTEN_KEEPALIVE const char* fw_listing_with(const char* expression, int expression_size,
+                                                 unsigned options) {
   LastTryIt& last = Last();
   const std::string expr(expression, static_cast<std::size_t>(expression_size));
   if (RefuseNul("expression", expr, last.m_listing)) {
     return last.m_listing.c_str();
   }
   re_program* compiled = nullptr;
-  const int code = re_compile(&compiled, expr.c_str());
+  const int code = re_compile_with(&compiled, expr.c_str(), options, nullptr);
   if (code != RE_OK) {
     last.m_listing = RegexpErrorLine(code);
     return last.m_listing.c_str();
@@ -248,6 +255,10 @@ EMSCRIPTEN_KEEPALIVE const char* fw_listing(const char* expression, int expressi
   return last.m_listing.c_str();
 }
 
+EMSCRIPTEN_KEEPALIVE const char* fw_listing(const char* expression, int expression_size) {
+  return fw_listing_with(expression, expression_size, 0);
+}
+
 EMSCRIPTEN_KEEPALIVE const char* fw_version() { return FENNICK_VERSION_STRING; }
 
 // ---- replacement --------------------------------------------------------------
@@ -257,9 +268,11 @@ EMSCRIPTEN_KEEPALIVE const char* fw_version() { return FENNICK_VERSION_STRING; }
 // or no match (the result is then the subject itself), regexp error
 // (fw_replace_error_line), refusal (fw_message), or template error
 // (fw_message, fw_replace_error_offset: the template's byte offset).
-EMSCRIPTEN_KEEPALIVE int fw_replace(const char* expression, int expression_size,
-                                    const char* subject, int subject_size, const char* replacement,
-                                    int replacement_size, int every) {
+// fw_replace_with takes the search options, as fw_try_it_with does.
+EMSCRIPTEN_KEEPALIVE int fw_replace_with(const char* expression, int expression_size,
+                                         const char* subject, int subject_size,
+                                         const char* replacement, int replacement_size, int every,
+                                         unsigned options) {
   LastReplace& last = LastReplacement();
   last = LastReplace{};
   std::string& message = Last().m_message;
@@ -272,7 +285,7 @@ EMSCRIPTEN_KEEPALIVE int fw_replace(const char* expression, int expression_size,
     return kWebRefused;
   }
   try {
-    CRegExp regexp(expr.c_str());
+    CRegExp regexp(expr.c_str(), options);
     last.m_replaced = regexp.Replace(text, replacement_text, every != 0);
     return regexp.IsMatched(0) ? kWebMatch : kWebNoMatch;
   } catch (const CRegExpException& error) {
@@ -283,6 +296,13 @@ EMSCRIPTEN_KEEPALIVE int fw_replace(const char* expression, int expression_size,
     message = error.GetMessage();
     return kWebTemplateError;
   }
+}
+
+EMSCRIPTEN_KEEPALIVE int fw_replace(const char* expression, int expression_size,
+                                    const char* subject, int subject_size, const char* replacement,
+                                    int replacement_size, int every) {
+  return fw_replace_with(expression, expression_size, subject, subject_size, replacement,
+                         replacement_size, every, 0);
 }
 
 // The replaced text's bytes (not terminated: it may hold any byte).
@@ -303,7 +323,9 @@ EMSCRIPTEN_KEEPALIVE const char* fw_replace_error_line() {
 // expression (start..end, one past) and into the program (code_start..
 // code_end: a trace step's node lies in the innermost part whose code holds
 // it), or {"error":{"code","message","offset","detail"}}.
-EMSCRIPTEN_KEEPALIVE const char* fw_explain(const char* expression, int expression_size) {
+// fw_explain_with takes the search options, as fw_try_it_with does.
+EMSCRIPTEN_KEEPALIVE const char* fw_explain_with(const char* expression, int expression_size,
+                                                 unsigned options) {
   static std::string json;
   const std::string expr = Bytes(expression, expression_size);
   std::string message;
@@ -311,8 +333,12 @@ EMSCRIPTEN_KEEPALIVE const char* fw_explain(const char* expression, int expressi
     json = "{\"refused\":" + std::string("\"") + message + "\"}";
     return json.c_str();
   }
-  json = ExplanationJson(ExplainExpression(expr));
+  json = ExplanationJson(ExplainExpression(expr, options));
   return json.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* fw_explain(const char* expression, int expression_size) {
+  return fw_explain_with(expression, expression_size, 0);
 }
 
 // ---- the step debugger ----------------------------------------------------------
@@ -321,8 +347,9 @@ EMSCRIPTEN_KEEPALIVE const char* fw_explain(const char* expression, int expressi
 // first RE_TRACE_STEPS_KEPT steps are kept, every step counted. Returns a
 // WebOutcome (regexp error: fw_trace_line(-1) gives its line; refusal:
 // fw_message).
-EMSCRIPTEN_KEEPALIVE int fw_trace(const char* expression, int expression_size, const char* subject,
-                                  int subject_size) {
+// fw_trace_with takes the search options, as fw_try_it_with does.
+EMSCRIPTEN_KEEPALIVE int fw_trace_with(const char* expression, int expression_size,
+                                       const char* subject, int subject_size, unsigned options) {
   LastTrace& last = LastTraced();
   last.m_program.reset();
   last.m_trace = CSearchTrace{};
@@ -335,7 +362,7 @@ EMSCRIPTEN_KEEPALIVE int fw_trace(const char* expression, int expression_size, c
     return kWebRefused;
   }
   re_program* compiled = nullptr;
-  const int code = re_compile(&compiled, expr.c_str());
+  const int code = re_compile_with(&compiled, expr.c_str(), options, nullptr);
   if (code != RE_OK) {
     last.m_line = RegexpErrorLine(code);
     return kWebRegexpError;
@@ -347,6 +374,11 @@ EMSCRIPTEN_KEEPALIVE int fw_trace(const char* expression, int expression_size, c
     return kWebRegexpError;
   }
   return last.m_trace.m_result == 1 ? kWebMatch : kWebNoMatch;
+}
+
+EMSCRIPTEN_KEEPALIVE int fw_trace(const char* expression, int expression_size, const char* subject,
+                                  int subject_size) {
+  return fw_trace_with(expression, expression_size, subject, subject_size, 0);
 }
 
 // The steps kept, and all steps (a double: the count is 64-bit).

@@ -61,6 +61,29 @@ TEST(CliExplain, PartsInPlainWords) {
   }
 }
 
+TEST(CliExplain, InTheSearchOptionsWords) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string out;
+  } cases[] = {
+      {{"--explain", "-i", "--multiline", "^ab[x-z]$"},
+       "start of a line                        ^\n"
+       "the literal text \"ab\", in either case  ab\n"
+       "any character of x-z, in either case   [x-z]\n"
+       "end of a line                          $\n"},
+      // With UTF-8 a character of two bytes is one character.
+      {{"--explain", "--utf8", "\xC3\xA9+"},
+       "one or more of       \xC3\xA9+\n"
+       "  the character \"\xC3\xA9\"  \xC3\xA9\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[2]);
+    const ProcessResult result = Explain(c.arguments);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
 TEST(CliExplain, ErrorsAndRefusals) {
   const ProcessResult error = Explain({"--explain", "a(b"});
   EXPECT_EQ(error.out,

@@ -62,6 +62,21 @@ TEST(CliReplace, LineByLine) {
   });
 }
 
+TEST(CliReplace, UnderTheSearchOptions) {
+  ExpectRuns({
+      {"either case", {"-i", "--replace", "#", "ab"}, "xAbaB", "x##\n", "", 0},
+      {"each line's start", {"--multiline", "--replace", ">", "^"}, "a\nb", ">a\n>b\n", "", 0},
+      // After an empty match the next search starts past the whole character.
+      {"UTF-8 characters kept whole",
+       {"--utf8", "--replace", "|", "x*"},
+       "a\xC3\xA9",
+       "|a|\xC3\xA9|\n",
+       "",
+       0},
+      {"bytes without UTF-8", {"--replace", "|", "x*"}, "\xC3\xA9", "|\xC3|\xA9|\n", "", 0},
+  });
+}
+
 // ---- Errors ------------------------------------------------------------------------------
 
 TEST(CliReplace, TemplateAndExpressionErrors) {

@@ -71,6 +71,20 @@ TEST(CliTrace, AsManyLinesAsStatsCountsSteps) {
   }
 }
 
+TEST(CliTrace, UnderEverySearchOption) {
+  for (const char* option : {"-i", "--utf8", "--multiline"}) {
+    SCOPED_TRACE(option);
+    const ProcessResult result = RunCli({"--trace", "--stats", option, "^(caf\xC3\xA9|B)+$"},
+                                        "x\nCAF\xC3\xA9"
+                                        "b");
+    EXPECT_EQ(static_cast<long long>(LineCount(result.out)), StepsOf(result.err)) << result.err;
+    EXPECT_GT(LineCount(result.out), 0u);
+  }
+  const ProcessResult folded = RunCli({"--trace", "-i", "b", "AB"});
+  EXPECT_EQ(folded.status, 0);
+  EXPECT_EQ(folded.out.substr(folded.out.rfind("  ", folded.out.size() - 8)), "  ended\n");
+}
+
 TEST(CliTrace, TheFirstHundredThousandOfALongerSearch) {
   const ProcessResult result =
       RunCli({"--trace", "--stats", "(a|b)*d"}, std::string(40000, 'a') + "d");

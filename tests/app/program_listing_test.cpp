@@ -139,7 +139,7 @@ TEST(ProgramListing, EveryOperandKind) {
 }
 
 TEST(ProgramListing, ByteThatIsNoOpcodeEndsTheWalk) {
-  for (unsigned char bad : {0x11, 0x28, 0x80, 0xFF}) {
+  for (unsigned char bad : {0x13, 0x28, 0x80, 0xFF}) {
     SCOPED_TRACE(static_cast<int>(bad));
     BuiltProgram built(Assemble({{ALT, 2, {}}, {bad, 2, {}}, {END, -1, {}}}));
     const Lines lines = Listing(built);
@@ -162,7 +162,10 @@ TEST(ProgramListing, OpcodeNamesAreThoseOfTheFormat) {
                {GROUP_CLOSE, "GROUP_CLOSE"},
                {33, "GROUP_CLOSE_3"},
                {GROUP_CLOSE_9, "GROUP_CLOSE_9"},
-               {15, nullptr},
+               {MLINE_START, "MLINE_START"},
+               {MLINE_END, "MLINE_END"},
+               {STRAY_BYTE, "STRAY_BYTE"},
+               {18, nullptr},
                {19, nullptr},
                {40, nullptr},
                {-1, nullptr}};

@@ -21,12 +21,14 @@ const char kCtrlD[] = "\x04";
 // The result lines are read from what the terminal got, with its \r\n read
 // as \n; what the line editor draws between them is not compared.
 std::string Session(const TempFolder& state, const std::string& typed,
-                    const std::string& locale = "LC_ALL=C") {
+                    const std::string& keep_texts = "", const std::string& locale = "LC_ALL=C") {
   ProcessInput input;
   input.kind = StdinKind::kTerminal;
   input.prompts = {"Regular Expression: ", "Match: "};
   input.environment = {
       "XDG_STATE_HOME=" + state.Path(), "TERM=xterm", "NO_COLOR=1", "LANG", "LC_CTYPE", locale};
+  if (!keep_texts.empty())
+    input.environment.push_back("FENNICK_KEEP_TEXTS=" + keep_texts);
   input.bytes = typed;
   const ProcessResult result = RunProcess(FENNICK_CLI_PATH, {}, input);
   EXPECT_EQ(result.status, 0);
@@ -55,11 +57,28 @@ TEST(WorkbenchTerminal, HistoryAndTheKeptExpression) {
   EXPECT_TRUE(Holds(out, "\nbb\nText: a[bb]c\n")) << out;
   EXPECT_TRUE(Holds(out, "\nbbb\nText: x[bbb]x\n")) << out;
   EXPECT_TRUE(Holds(out, "\nb\nText: a[b]\n")) << out;
-  // Each prompt keeps its own history, saved for the next session.
+  // Each prompt keeps its own history; the expressions' is saved for the next
+  // session, the texts' (which may be private) is not.
   EXPECT_TRUE(Holds(FileText(state.Path() + "/fennick/expression_history"), "\nb+\n"));
-  EXPECT_TRUE(Holds(FileText(state.Path() + "/fennick/text_history"), "\nxbbbx\n"));
+  EXPECT_FALSE(std::ifstream(state.Path() + "/fennick/text_history").good());
   const std::string next = Session(state, std::string(kUpArrow) + "\rbb\r" + kCtrlD);
   EXPECT_TRUE(Holds(next, "\nbb\nText: [bb]\n")) << next;
+}
+
+TEST(WorkbenchTerminal, TextsAreKeptOnlyWhenAsked) {
+  struct Case {
+    const char* keep;  // FENNICK_KEEP_TEXTS, "" for unset
+    bool kept;
+  };
+  for (const Case& c : {Case{"", false}, Case{"0", false}, Case{"1", true}, Case{"yes", true}}) {
+    const TempFolder state;
+    Session(state, std::string("b+\rabbc\r") + kCtrlD, c.keep);
+    std::ifstream texts(state.Path() + "/fennick/text_history");
+    EXPECT_EQ(texts.good(), c.kept) << "FENNICK_KEEP_TEXTS=" << c.keep;
+    // The next session recalls the text with the up arrow only when it was kept.
+    const std::string next = Session(state, std::string("b\r") + kUpArrow + "\r" + kCtrlD, c.keep);
+    EXPECT_EQ(Holds(next, "\nb\nText: a[b]bc\n"), c.kept) << next;
+  }
 }
 
 TEST(WorkbenchTerminal, CtrlCAbandonsTheLineAndCtrlDEnds) {
@@ -100,7 +119,7 @@ TEST(WorkbenchTerminal, BytesAboveAsciiPassUnchanged) {
     SCOPED_TRACE(locale);
     const TempFolder state;
     const std::string out =
-        Session(state, std::string("caf(\xC3\xA9)\rcaf\xC3\xA9!\r") + kCtrlD, locale);
+        Session(state, std::string("caf(\xC3\xA9)\rcaf\xC3\xA9!\r") + kCtrlD, "", locale);
     EXPECT_TRUE(Holds(out, "\ncaf\xC3\xA9\n\xC3\xA9\nText: [caf(\\xC3\\xA9)]!\n")) << out;
   }
 }

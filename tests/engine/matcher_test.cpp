@@ -251,7 +251,7 @@ unsigned char* EndNode(re_program* p) {
 TEST(DamagedPrograms, BadOpcodeOnTheOutermostPath) {
   Compiled compiled = CompileExpr("abc");
   ASSERT_EQ(compiled.program->first_char, 'a');
-  EndNode(compiled.program.get())[0] = 17;
+  EndNode(compiled.program.get())[0] = 19;
   // The first-character scan drops the damaged attempt...
   EXPECT_EQ(Search(compiled.program.get(), "abc").result, 0);
   // ...the general scan returns it, with every span unset.
@@ -266,7 +266,7 @@ TEST(DamagedPrograms, BadOpcodeOnTheOutermostPath) {
 
 TEST(DamagedPrograms, DamageInsideARecursiveCallIsAFailedWay) {
   Compiled compiled = CompileExpr("x|abc");
-  EndNode(compiled.program.get())[0] = 17;
+  EndNode(compiled.program.get())[0] = 19;
   EXPECT_EQ(Search(compiled.program.get(), "abc").result, 0);
   Compiled group = CompileExpr("(a)bc");
   EndNode(group.program.get())[0] = 0x80;  // negative as a signed byte

@@ -372,7 +372,7 @@ TEST(Equivalence, DamagedProgramsGiveThePlainCodes) {
         ProgramCopy copy = Copy(c);
         unsigned char* node = copy.prog->code + at;
         if (damage % 2 == 0) {
-          node[0] = 17;
+          node[0] = 19;
         } else if (re_opcode_of(node) != END) {
           node[1] = 0;
           node[2] = 0;

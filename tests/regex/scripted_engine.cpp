@@ -57,3 +57,7 @@ char* re_errtext(int code, const void*, char* dst, int dstlen) {
   std::snprintf(dst, static_cast<std::size_t>(dstlen), "scripted text of %d", code);
   return dst;
 }
+
+int re_compile_with(re_program** out, const char* expr, unsigned, re_compile_detail*) {
+  return re_compile(out, expr);
+}

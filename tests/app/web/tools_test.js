@@ -36,6 +36,26 @@ test('replace: every match, the first, empty matches, any byte', async () => {
   }
 });
 
+test('the search options reach all three, as fennick-cli -i, --utf8 and --multiline', async () => {
+  const wasm = await loaded;
+  const kIcase = 1;
+  const kUtf8 = 2;
+  const kMultiline = 4;
+  assert.equal(
+      decoded(fennickReplace(wasm, text('ab'), text('xAbaB'), text('#'), true, kIcase).replaced),
+      'x##');
+  assert.equal(
+      Buffer
+          .from(fennickReplace(wasm, text('x*'), text('a\u00e9'), text('|'), true, kUtf8).replaced)
+          .toString(),
+      '|a|\u00e9|');
+  assert.equal(
+      decoded(fennickReplace(wasm, text('^'), text('a\nb'), text('>'), true, kMultiline).replaced),
+      '>a\n>b');
+  assert.equal(fennickExplain(wasm, text('^'), kMultiline).parts[0].words, 'start of a line');
+  assert.equal(fennickTrace(wasm, text('b'), text('AB'), kIcase).outcome, FennickOutcome.match);
+});
+
 test('replace: a template fault with its offset, a regexp error, a NUL', async () => {
   const wasm = await loaded;
   const fault = fennickReplace(wasm, text('(a)'), text('aaa'), text('x$2'));
