@@ -149,9 +149,9 @@ std::string MustTextLine(const re_program& program, int code_size) {
 
 const char* OpcodeName(int opcode) {
   static const char* const kLow[] = {
-      "END",   "LINE_START", "LINE_END", "ANY",         "IN_SET",    "NOT_IN_SET",
-      "ALT",   "LOOP_BACK",  "LITERAL",  "EMPTY",       "STAR",      "PLUS",
-      "CLASS", "WORD_START", "WORD_END", "MLINE_START", "MLINE_END", "STRAY_BYTE",
+      "END",     "LINE_START", "LINE_END", "ANY",  "IN_SET", "NOT_IN_SET", "ALT",      "LOOP_BACK",
+      "LITERAL", "EMPTY",      "STAR",     "PLUS", "CLASS",  "WORD_START", "WORD_END",
+      "MLINE_START", "MLINE_END", "STRAY_BYTE",
   };
   static const char* const kGroupOpen[] = {
       "GROUP_OPEN",   "GROUP_OPEN_1", "GROUP_OPEN_2", "GROUP_OPEN_3", "GROUP_OPEN_4",

@@ -192,6 +192,7 @@ void re_link_operand_tail(re_compile_state* state, unsigned char* node,
   re_link_tail(state, re_operand(node), target);
 }
 
+
 // ---- the options' atoms: chains of nodes and UTF-8 classes -----------------
 
 // Nodes emitted one after another and linked in that order: one atom.
@@ -408,8 +409,7 @@ unsigned char* emit_literal_characters(re_compile_state* state, const unsigned c
     }
     int class_flags = 0;
     if (is_utf8(state)) {
-      chain_append(state, &chain,
-                   emit_code_point_class(state, state->classes, false, &class_flags));
+      chain_append(state, &chain, emit_code_point_class(state, state->classes, false, &class_flags));
     } else {
       chain_append(state, &chain, emit_letter_pair(state, run[i]));
       class_flags = SIMPLE;
@@ -428,8 +428,7 @@ unsigned char* emit_literal_characters(re_compile_state* state, const unsigned c
 // The length of the character at p: one byte, or with UTF-8 its sequence's.
 std::size_t character_length(const re_compile_state* state, const char* p) {
   uint32_t c = 0;
-  const int length =
-      is_utf8(state) ? utf8_decode(reinterpret_cast<const unsigned char*>(p), &c) : 1;
+  const int length = is_utf8(state) ? utf8_decode(reinterpret_cast<const unsigned char*>(p), &c) : 1;
   return length > 0 ? static_cast<std::size_t>(length) : 1;
 }
 
@@ -625,8 +624,7 @@ unsigned char* parse_escape(re_compile_state* state, int* flags, int* error) {
     const char* at = state->cursor - 1;
     const std::size_t length = character_length(state, at);
     state->cursor = at + length;
-    node =
-        emit_literal_characters(state, reinterpret_cast<const unsigned char*>(at), length, flags);
+    node = emit_literal_characters(state, reinterpret_cast<const unsigned char*>(at), length, flags);
   } else {
     node = re_emit_node(state, LITERAL);
     re_emit_byte(state, e);
@@ -683,8 +681,7 @@ unsigned char* re_parse_atom(re_compile_state* state, int* flags, int* error) {
   const char c = *state->cursor++;
   switch (c) {
     case '^':
-      return re_emit_node(state,
-                          (state->options & RE_OPT_MULTILINE) != 0 ? MLINE_START : LINE_START);
+      return re_emit_node(state, (state->options & RE_OPT_MULTILINE) != 0 ? MLINE_START : LINE_START);
     case '$':
       return re_emit_node(state, (state->options & RE_OPT_MULTILINE) != 0 ? MLINE_END : LINE_END);
     case '.':

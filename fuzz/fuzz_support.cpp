@@ -45,8 +45,7 @@ void Fault(const std::string& what, const std::string& expression, const std::st
 namespace {
 
 bool IsOpcode(int opcode) {
-  return (opcode >= END && opcode <= STRAY_BYTE) ||
-         (opcode >= GROUP_OPEN && opcode <= GROUP_CLOSE_9);
+  return (opcode >= END && opcode <= STRAY_BYTE) || (opcode >= GROUP_OPEN && opcode <= GROUP_CLOSE_9);
 }
 
 bool IsSingleCharacter(const unsigned char* node) {

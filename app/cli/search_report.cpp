@@ -8,8 +8,7 @@
 CCompiledExpression::CCompiledExpression(const std::string& expression, unsigned options)
     : m_options(options),
       m_result(options == 0 ? re_compile_detailed(&m_program, expression.c_str(), &m_detail)
-                            : re_compile_with(&m_program, expression.c_str(), options, &m_detail)) {
-}
+                            : re_compile_with(&m_program, expression.c_str(), options, &m_detail)) {}
 
 CCompiledExpression::~CCompiledExpression() { re_release(m_program); }
 

@@ -88,9 +88,8 @@ Found Search(const re_program* prog, const std::string& text) {
 // ---- no options, unknown options -------------------------------------------------
 
 TEST(CompileWith, NoOptionsIsReCompileByteForByte) {
-  const char* expressions[] = {
-      "abc",     "a|b|c",    "(x+)y*z?",    "^\\w+\\s$", "[^a-z]caf\xc3\xa9",
-      ".*hello", "\\<is\\>", "((a)|(b))+c", "[]a-]",     "x\\Dy\\S"};
+  const char* expressions[] = {"abc",     "a|b|c",   "(x+)y*z?",     "^\\w+\\s$", "[^a-z]caf\xc3\xa9",
+                               ".*hello", "\\<is\\>", "((a)|(b))+c", "[]a-]",     "x\\Dy\\S"};
   for (const char* expression : expressions) {
     SCOPED_TRACE(expression);
     re_program* plain = nullptr;
@@ -191,7 +190,7 @@ TEST(CompileWith, CaseInsensitiveMustTextIsFoldedNotDropped) {
       {"hello", "hello", true},
       {"x*Sherlock", "sherlock", true},
       {"(a|b)Holmes[0-9]", "holmes", true},
-      {"123", "123", false},           // no letter: the plain must-text
+      {"123", "123", false},        // no letter: the plain must-text
       {"ab-12-cd", "ab-12-cd", true},  // letters and a literal run as one
   };
   for (const auto& c : cases) {
@@ -221,8 +220,8 @@ const char* NaiveFolded(const char* from, const std::string& lowered) {
   for (const char* p = from; *p != '\0'; ++p) {
     std::size_t i = 0;
     while (i < lowered.size() && p[i] != '\0' &&
-           (p[i] == lowered[i] ||
-            (re_is_lower(static_cast<unsigned char>(lowered[i])) && (p[i] | 0x20) == lowered[i]))) {
+           (p[i] == lowered[i] || (re_is_lower(static_cast<unsigned char>(lowered[i])) &&
+                                   (p[i] | 0x20) == lowered[i]))) {
       ++i;
     }
     if (i == lowered.size()) {
@@ -234,16 +233,14 @@ const char* NaiveFolded(const char* from, const std::string& lowered) {
 
 TEST(FoldedLiteralSearch, AgreesWithTheNaiveSearchAtEveryAlignment) {
   std::mt19937 random(21);
-  const std::string alphabet =
-      "aAbBzZ@`[{0 \x80\xff";  // '@' and '`' differ from letters by 0x20 too
+  const std::string alphabet = "aAbBzZ@`[{0 \x80\xff";  // '@' and '`' differ from letters by 0x20 too
   for (int round = 0; round < 3000; ++round) {
     std::string text(random() % 140, 'x');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
     std::string lowered(1 + random() % 5, 'a');
     for (char& c : lowered) {
       c = alphabet[random() % alphabet.size()];
-      if (c >= 'A' && c <= 'Z')
-        c = static_cast<char>(c | 0x20);
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
     }
     // Aligned storage, the text placed at every offset of a block.
     alignas(64) char buffer[256 + 64];
@@ -267,12 +264,12 @@ TEST(StrayBytes, AByteIsStrayWhenNoValidSequenceHoldsIt) {
     bool stray;
   } cases[] = {
       {"a", 0, false},
-      {"\xc3\xa9", 0, false},  // a lead that starts a character
-      {"\xc3\xa9", 1, false},  // its continuation
-      {"\x80", 0, true},       // a lone continuation
-      {"a\xa9", 1, true},      // a continuation after ASCII
-      {"\xc3x", 0, true},      // a truncated lead
-      {"\xe2\x82", 1, true},   // inside a truncated sequence
+      {"\xc3\xa9", 0, false},   // a lead that starts a character
+      {"\xc3\xa9", 1, false},   // its continuation
+      {"\x80", 0, true},        // a lone continuation
+      {"a\xa9", 1, true},       // a continuation after ASCII
+      {"\xc3x", 0, true},       // a truncated lead
+      {"\xe2\x82", 1, true},    // inside a truncated sequence
       {"\xe2\x82\xac", 2, false},
       {"\xf0\x9f\x98\x80", 3, false},
       {"\xf0\x9f\x98\x80\x80", 4, true},  // one continuation too many
@@ -297,11 +294,7 @@ TEST(StrayBytes, NoMatchStartsInsideACharacter) {
   EXPECT_EQ(whole.start, 0);
   EXPECT_EQ(whole.end, 3);
   const Program two("..b", RE_OPT_UTF8);
-  EXPECT_EQ(Search(two.program,
-                   "\xc3\xa9"
-                   "b")
-                .result,
-            0);  // é is one character, not two
+  EXPECT_EQ(Search(two.program, "\xc3\xa9" "b").result, 0);  // é is one character, not two
 }
 
 }  // namespace
