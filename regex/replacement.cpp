@@ -3,6 +3,7 @@
 #include "regex/replacement.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -43,25 +44,27 @@ int32_t NextSearchOffset(const std::string& text, const re_span& match, unsigned
 }
 
 CReplacementTemplate::CReplacementTemplate(const std::string& text, int group_count) {
-  std::string literal;
+  std::size_t literal_from = 0;  // the literal run being collected starts here in m_literals
   auto flush_literal = [&]() {
-    if (!literal.empty()) {
-      m_pieces.push_back({std::move(literal), -1});
-      literal.clear();
+    if (m_literals.size() > literal_from) {
+      m_pieces.push_back(
+          re_span{static_cast<int32_t>(literal_from), static_cast<int32_t>(m_literals.size())});
+      literal_from = m_literals.size();
     }
   };
+  auto literal = [&](char c) { m_literals += c; };
   std::size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
     if (c != '$') {
-      literal += c;
+      literal(c);
       ++i;
       continue;
     }
     const int dollar = static_cast<int>(i);
     const char after = i + 1 < text.size() ? text[i + 1] : '\0';
     if (i + 1 < text.size() && after == '$') {
-      literal += '$';
+      literal('$');
       i += 2;
       continue;
     }
@@ -92,17 +95,20 @@ CReplacementTemplate::CReplacementTemplate(const std::string& text, int group_co
       return;
     }
     if (group >= group_count) {
-      Fail(dollar, "the expression has no group " + std::to_string(group));
+      char number[16];
+      std::snprintf(number, sizeof number, "%d", group);
+      Fail(dollar, std::string("the expression has no group ") + number);
       return;
     }
     flush_literal();
-    m_pieces.push_back({std::string(), group});
+    m_pieces.push_back(re_span{kGroupPiece, group});
   }
   flush_literal();
 }
 
 void CReplacementTemplate::Fail(int offset, std::string message) {
   m_pieces.clear();
+  m_literals.clear();
   m_error_offset = offset;
   m_error = std::move(message);
 }
@@ -110,15 +116,16 @@ void CReplacementTemplate::Fail(int offset, std::string message) {
 std::string CReplacementTemplate::Expand(const std::string& text, const re_span* spans,
                                          int nspans) const {
   std::string out;
-  for (const Piece& piece : m_pieces) {
-    if (piece.m_group < 0) {
-      out += piece.m_literal;
+  for (const re_span& piece : m_pieces) {
+    if (piece.start != kGroupPiece) {
+      out.append(m_literals, static_cast<std::size_t>(piece.start),
+                 static_cast<std::size_t>(piece.end - piece.start));
       continue;
     }
-    if (piece.m_group >= nspans) {
+    if (piece.end >= nspans) {
       continue;
     }
-    const re_span& span = spans[piece.m_group];
+    const re_span& span = spans[piece.end];
     if (span.start >= 0 && span.end >= span.start &&
         static_cast<std::size_t>(span.end) <= text.size()) {
       out.append(text, static_cast<std::size_t>(span.start),

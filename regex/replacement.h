@@ -1,9 +1,11 @@
 // Replacement templates: "$0" to "$99" and "${N}" stand for a group's text,
 // "$$" for a dollar sign, anything else for itself. A template is parsed once
-// against the expression's group count and then expanded for each match.
+// against the expression's group count and then expanded for each match;
+// the matches are taken as NextSearchOffset steps from one to the next.
 #ifndef FENNICK_REGEX_REPLACEMENT_H
 #define FENNICK_REGEX_REPLACEMENT_H
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,14 +56,14 @@ class FENNICK_API CReplacementTemplate {
                              const std::vector<std::vector<re_span>>& matches) const;
 
  private:
-  struct Piece {
-    std::string m_literal;  // copied as it is when m_group < 0
-    int m_group;
-  };
-
   void Fail(int offset, std::string message);
 
-  std::vector<Piece> m_pieces;
+  // The pieces in order, each a literal run start..end of m_literals, or with
+  // start kGroupPiece a group, whose number is end. (A span, not a type of
+  // its own: a type of this class's would be exported with its templates.)
+  static constexpr int32_t kGroupPiece = -1;
+  std::string m_literals;
+  std::vector<re_span> m_pieces;
   int m_error_offset = -1;
   std::string m_error;
 };
