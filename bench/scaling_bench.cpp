@@ -3,7 +3,9 @@
 // time per search. Every peer search, and every search of the plain matcher
 // (built with FENNICK_SCALING_PLAIN, searching without the engine's memo),
 // runs in a child process with a time limit, since they may take ages or
-// crash. Option: --out=FILE also writes the table there.
+// crash. Options: --out=FILE also writes the table there; --family=TEXT keeps
+// the families whose pattern holds TEXT, --engines=A,B the engines so named
+// (ours always), to measure a few rows alone.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "bench/ours.h"
+#include "bench/ours_dfa.h"
 #include "bench/peers.h"
 #include "bench/workloads.h"
 
@@ -121,6 +124,15 @@ std::string SizeLabel(std::size_t bytes) {
 }
 
 // A pattern as a table cell: a '|' would end the cell, even in code.
+// Whether name is one of the comma-separated names in list; an empty list
+// holds every name.
+bool Listed(const std::string& list, const std::string& name) {
+  if (list.empty()) {
+    return true;
+  }
+  return ("," + list + ",").find("," + name + ",") != std::string::npos;
+}
+
 std::string Cell(const char* pattern) {
   std::string out;
   for (const char* p = pattern; *p != '\0'; ++p) {
@@ -133,16 +145,27 @@ std::string Cell(const char* pattern) {
 
 int main(int argc, char** argv) {
   std::string out_file;
+  std::string family_filter;
+  std::string engine_list;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--out=", 6) == 0) {
       out_file = argv[i] + 6;
+    } else if (std::strncmp(argv[i], "--family=", 9) == 0) {
+      family_filter = argv[i] + 9;
+    } else if (std::strncmp(argv[i], "--engines=", 10) == 0) {
+      engine_list = argv[i] + 10;
     }
   }
   std::vector<std::unique_ptr<Engine>> engines;
 #ifndef FENNICK_SCALING_PLAIN
   engines.push_back(std::make_unique<bench::OursEngine>());
+  if (Listed(engine_list, "fennick-dfa")) {
+    engines.push_back(std::make_unique<bench::OursDfaEngine>());
+  }
   for (auto& peer : bench::MakePeers()) {
-    engines.push_back(std::move(peer));
+    if (Listed(engine_list, peer->Name())) {
+      engines.push_back(std::move(peer));
+    }
   }
   const char* ours_label = "fennick";
 #else
@@ -165,6 +188,9 @@ int main(int argc, char** argv) {
   table << '\n';
 
   for (const bench::Family& family : bench::kFamilies) {
+    if (std::strstr(family.ours, family_filter.c_str()) == nullptr) {
+      continue;
+    }
     std::vector<bool> over_limit(engines.size(), false);
     double previous = 0;
     std::size_t previous_bytes = 0;
@@ -176,7 +202,9 @@ int main(int argc, char** argv) {
         Measure m;
         if (!engine.Available()) {
           m.status = Measure::kUnavailable;
-        } else if (!engine.Compile(bench::PatternFor(family, e == 0 ? "fennick" : engine.Name()))) {
+        } else if (!engine.Compile(bench::PatternFor(family, std::strncmp(engine.Name(), "fennick", 7) == 0
+                                                            ? "fennick"
+                                                            : engine.Name()))) {
           m.status = Measure::kRefused;
         } else if (!over_limit[e]) {
 #ifdef FENNICK_SCALING_PLAIN

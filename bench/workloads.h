@@ -5,6 +5,7 @@
 #define FENNICK_BENCH_WORKLOADS_H
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace bench {
@@ -89,6 +90,22 @@ inline std::string XThenRun(std::size_t bytes) {
 inline std::string RunThenCb(std::size_t bytes) {
   return std::string(bytes > 2 ? bytes - 2 : 0, 'a') + "cb";
 }
+// Numbers and words repeated up to the size, then the byte that makes the
+// end fail.
+inline std::string Repeated(const char* unit, std::size_t bytes, const char* last) {
+  std::string text;
+  const std::string piece(unit);
+  const std::size_t room = bytes > std::strlen(last) ? bytes - std::strlen(last) : 0;
+  while (text.size() + piece.size() <= room) {
+    text += piece;
+  }
+  text.resize(room, piece[0]);
+  return text + last;
+}
+inline std::string NumbersThenBang(std::size_t bytes) { return Repeated("1234,", bytes, "!"); }
+inline std::string WordsThenSemicolonBang(std::size_t bytes) {
+  return Repeated("lorem ipsum ", bytes, ";!");
+}
 
 inline const Family kFamilies[] = {
     {"(a|aa)*c", "(a|aa)*c", "(a|aa)*c", nullptr, nullptr, Blocks},
@@ -97,6 +114,8 @@ inline const Family kFamilies[] = {
      RunThenBang},
     {"(.+)+x", "(.+)+x", "(.+)+x", nullptr, "([\\s\\S]+)+x", XThenRun},
     {"a*a*a*a*b", "a*a*a*a*b", "a*a*a*a*b", nullptr, nullptr, RunThenCb},
+    {"(\\d+,?)*$", "(\\d+,?)*$", "(\\d+,?)*$", "([0-9]+,?)*$", nullptr, NumbersThenBang},
+    {"([a-z]+ ?)+;$", "([a-z]+ ?)+;$", "([a-z]+ ?)+;$", nullptr, nullptr, WordsThenSemicolonBang},
 };
 
 // The pattern for an engine of the given name.

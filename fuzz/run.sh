@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_compile fuzz_search fuzz_damage)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_compile fuzz_search fuzz_damage fuzz_literals fuzz_dfa)
 
 # A slow input is a fault too, but only well past the slowest sound search.
 per_input_timeout=25

@@ -1,226 +1,81 @@
 // The matcher's speed-ups keep every result of the plain algorithm: the same
-// codes and spans, damaged programs included. Its variants are options of one
-// entry point: the reference (no memo, every start position and way of the
-// plain algorithm) and a memo from each search's first step; all three must
-// agree with the optimised search.
+// codes and spans, damaged programs included. Its variants are the rows of
+// the equivalence harness (tests/support/equivalence.h): the public search,
+// no memo, the memo from each search's first step, no plan and no memo; all
+// must agree with the reference, and with one another where the reference
+// cannot go.
 // Also: the memo's allocations and its failure handling.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/match_state.h"
 #include "engine/program.h"
 #include "tests/engine/program_fixture.h"
+#include "tests/support/cases.h"
+#include "tests/support/equivalence.h"
+#include "tests/support/generator.h"
 #include "tests/support/test_allocator.h"
-
-namespace reference {
-// Every attempt and every way of the plain algorithm, no memo.
-int regexec(const re_program* prog, const char* text, int nspans, re_span* spans) {
-  re_match_options plain;
-  plain.memo = false;
-  plain.start_plan = false;
-  return re_search_with(prog, text, -1, 0, nspans, spans, nullptr, plain);
-}
-}  // namespace reference
-
-namespace eager {
-// The memo from every search's first step.
-int regexec(const re_program* prog, const char* text, int nspans, re_span* spans) {
-  re_match_options at_once;
-  at_once.memo_at_once = true;
-  return re_search_with(prog, text, -1, 0, nspans, spans, nullptr, at_once);
-}
-}  // namespace eager
 
 namespace {
 
-using Exec = int (*)(const re_program*, const char*, int, re_span*);
+using equivalence::kUntouched;
+using equivalence::Outcome;
+using equivalence::Show;
 
-struct Variant {
-  const char* name;
-  Exec exec;
-};
-const Variant kVariants[] = {
-    {"optimised", ::regexec},
-    {"reference", reference::regexec},
-    {"eager memo", eager::regexec},
-};
-
-// Entries the search must not touch keep this, so "untouched" and "unset"
-// cannot be mistaken for each other.
-constexpr int32_t kUntouched = -7;
-
-struct Outcome {
-  int result = 0;
-  std::vector<re_span> spans;
-  bool operator==(const Outcome& other) const {
-    if (result != other.result || spans.size() != other.spans.size()) {
-      return false;
-    }
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-      if (spans[i].start != other.spans[i].start || spans[i].end != other.spans[i].end) {
-        return false;
-      }
-    }
-    return true;
-  }
-};
-
-std::string Show(const Outcome& o) {
-  std::string out = "result " + std::to_string(o.result);
-  for (const re_span& s : o.spans) {
-    out += " (" + std::to_string(s.start) + "," + std::to_string(s.end) + ")";
-  }
-  return out;
+// One search with nspans entries (and a guard entry past them), the length
+// measured, as regexec searches.
+Outcome Search(equivalence::SearchFunction search, const re_program* prog, const std::string& text,
+               int nspans) {
+  return equivalence::Run(search, prog, text, -1, 0, nspans);
 }
 
-// One more entry than asked for, so that a write past nspans shows.
-Outcome Search(Exec exec, const re_program* prog, const std::string& text, int nspans) {
-  Outcome o;
-  o.spans.assign(static_cast<std::size_t>(nspans > 0 ? nspans : 0) + 1, {kUntouched, kUntouched});
-  o.result = exec(prog, text.c_str(), nspans, o.spans.data());
-  return o;
-}
-
-// Every variant against the reference, with every span, with entry 0 only,
-// and with no span array.
-void ExpectAllAgree(const re_program* prog, const std::string& expr, const std::string& text) {
-  const int groups = re_nsubexp(prog);
-  for (int nspans : {groups, 1, 0}) {
-    const Outcome want = Search(reference::regexec, prog, text, nspans);
-    for (const Variant& v : kVariants) {
-      const Outcome got = Search(v.exec, prog, text, nspans);
-      ASSERT_TRUE(got == want) << v.name << " on '" << expr << "' in '" << text << "' nspans "
-                               << nspans << ": " << Show(got) << ", reference " << Show(want);
-    }
-  }
-  const int want = reference::regexec(prog, text.c_str(), 0, nullptr);
-  for (const Variant& v : kVariants) {
-    ASSERT_EQ(v.exec(prog, text.c_str(), 0, nullptr), want) << v.name << " '" << expr << "'";
-  }
+// Every row against the reference (or, for damaged programs, against one
+// another), with every span, with entry 0 only and with none, from the
+// text's start.
+void ExpectAllAgree(const re_program* prog, const std::string& expr, const std::string& text,
+                    bool damaged = false) {
+  equivalence::Coverage coverage = equivalence::kFromStart;
+  coverage.reference = !damaged;
+  const std::string faults = equivalence::Harness(prog).Check(text, coverage);
+  ASSERT_EQ(faults, "") << "'" << expr << "'";
 }
 
 // ---- a generated corpus -------------------------------------------------------
 
-// Atoms and quantifiers of the dialect, weighted towards the shapes that the
-// scans and the memo treat specially: sets and classes first, repeats,
-// alternations, groups in loops, anchors and word tests.
-const char* const kAtoms[] = {"a",   "b",   "ab",  "ba",    "c",     ".",     "[ab]", "[^a]",
-                              "\\w", "\\d", "\\s", "\\W",   "[a-c]", "x",     "^",    "$",
-                              "\\<", "\\>", " ",   "[^ab]", "\\A",   "[0-9]", "aa",   "_"};
-const char* const kQuantifiers[] = {"", "", "", "*", "+", "?"};
-
-std::string RandomExpr(std::mt19937& rng, int depth) {
-  std::string out;
-  const int pieces = 1 + static_cast<int>(rng() % 4);
-  for (int i = 0; i < pieces; ++i) {
-    std::string atom;
-    if (depth < 2 && rng() % 4 == 0) {
-      atom = "(" + RandomExpr(rng, depth + 1) + ")";
-    } else {
-      atom = kAtoms[rng() % (sizeof kAtoms / sizeof kAtoms[0])];
-    }
-    out += atom + kQuantifiers[rng() % (sizeof kQuantifiers / sizeof kQuantifiers[0])];
-  }
-  if (rng() % 4 == 0) {
-    out += "|" + RandomExpr(rng, depth + 1);
-  }
-  return out;
-}
-
 // Up to 27 characters: long enough for several attempts and loop passes,
 // short enough for the reference on the pathological expressions.
-std::string RandomText(std::mt19937& rng, std::size_t longest = 27) {
-  static const char alphabet[] = "aaabbc x_1-A";
-  const std::size_t length = rng() % (longest + 1);
-  std::string text;
-  for (std::size_t i = 0; i < length; ++i) {
-    text += alphabet[rng() % (sizeof alphabet - 1)];
-  }
-  return text;
-}
-
-// Expressions chosen by hand: each hint, each scan, each memo point.
-const char* const kChosen[] = {
-    "Sherlock Holmes",
-    "the",
-    "Sherlock|Holmes|Watson",
-    "[a-zA-Z]+ing",
-    "\\w+nn",
-    "\\d+",
-    "([A-Z][a-z]+) ([A-Z][a-z]+)",
-    "^From ",
-    "a*bcd",
-    "x*ab.cd",
-    "abc",
-    "a|$",
-    "^a|^b",
-    "x|^b",
-    "(a|aa)*c",
-    "(x+x+)+y",
-    "(\\w+\\s?)*$",
-    "(.+)+x",
-    "a*a*a*a*b",
-    "(a+)*b|a",
-    "\\<the\\>",
-    "\\>",
-    "[^a]*a",
-    ".*",
-    "a+$",
-    "(ab|a)(bc|c)",
-    "((a)|(b))*",
-    "(a)*",
-    "b*a*",
-    "[ab]+b",
-    "(a|b)*c|a",
-};
+constexpr int kLongestText = 27;
 
 TEST(Equivalence, GeneratedExpressionsGiveThePlainResults) {
-  std::mt19937 rng(20261222);
+  generator::Generator generate(20261222, generator::kShapes);
   int compared = 0;
   for (int i = 0; i < 3000; ++i) {
-    const std::string expr = RandomExpr(rng, 0);
+    const std::string expr = generate.Expression();
     const Compiled c = CompileExpr(expr);
     if (c.code != RE_OK) {
       continue;
     }
     for (int t = 0; t < 8; ++t) {
-      ExpectAllAgree(c.program.get(), expr, RandomText(rng));
+      ExpectAllAgree(c.program.get(), expr, generate.Text(kLongestText));
       ++compared;
     }
   }
   EXPECT_GT(compared, 10000);
 }
 
+// The shared table's texts are run from every offset by the equivalence
+// test; here every chosen expression meets random texts too.
 TEST(Equivalence, ChosenExpressionsGiveThePlainResults) {
-  std::mt19937 rng(7);
-  const std::string texts[] = {"",
-                               "a",
-                               "the other the",
-                               "aaab",
-                               "xxabcd",
-                               "Sherlock Holmes and Watson",
-                               "ringing bells, winning",
-                               "From here",
-                               "x From",
-                               "ab123c",
-                               "aaaaaaaaaaaaaaaaaaaaac",
-                               std::string(18, 'a') + "bc",
-                               std::string(16, 'x') + "zy",
-                               "aaaaaaaaaaaaaaaa!"};
-  for (const char* expr : kChosen) {
-    const Compiled c = CompileExpr(expr);
-    ASSERT_EQ(c.code, RE_OK) << expr;
-    for (const std::string& text : texts) {
-      ExpectAllAgree(c.program.get(), expr, text);
-    }
+  generator::Generator generate(7, generator::kShapes);
+  for (const cases::Chosen& chosen : cases::ChosenCases()) {
+    const Compiled c = CompileExpr(chosen.expr);
+    ASSERT_EQ(c.code, RE_OK) << chosen.expr;
     for (int t = 0; t < 40; ++t) {
-      ExpectAllAgree(c.program.get(), expr, RandomText(rng));
+      ExpectAllAgree(c.program.get(), chosen.expr, generate.Text(kLongestText));
     }
   }
 }
@@ -310,7 +165,7 @@ TEST(FormerFaults, EachRowNamesItsFault) {
     const Compiled c = CompileExpr(row.expr);
     ASSERT_EQ(c.code, RE_OK) << row.expr;
     const int groups = re_nsubexp(c.program.get());
-    Outcome got = Search(::regexec, c.program.get(), row.text, groups);
+    Outcome got = Search(equivalence::SearchPublic, c.program.get(), row.text, groups);
     got.spans.pop_back();  // the guard entry
     EXPECT_EQ(Show(got), row.want) << row.expr << " on '" << row.text << "': " << row.fault;
     ExpectAllAgree(c.program.get(), row.expr, row.text);
@@ -363,8 +218,9 @@ std::vector<std::size_t> NodePositions(const re_program* prog, std::size_t code_
 // The two kinds of damage that the matcher detects: an opcode outside its
 // table and a missing next node; with and without the first-character hint.
 TEST(Equivalence, DamagedProgramsGiveThePlainCodes) {
-  std::mt19937 rng(99);
-  for (const char* expr : kChosen) {
+  generator::Generator generate(99, generator::kShapes);
+  for (const cases::Chosen& chosen : cases::ChosenCases()) {
+    const char* expr = chosen.expr;
     const Compiled c = CompileExpr(expr);
     ASSERT_EQ(c.code, RE_OK) << expr;
     for (std::size_t at : NodePositions(c.program.get(), c.code_size)) {
@@ -381,9 +237,9 @@ TEST(Equivalence, DamagedProgramsGiveThePlainCodes) {
           copy.prog->first_char = '\0';
         }
         for (int t = 0; t < 6; ++t) {
-          ExpectAllAgree(copy.prog, expr, RandomText(rng, 14));
+          ExpectAllAgree(copy.prog, expr, generate.Text(14), true);
         }
-        ExpectAllAgree(copy.prog, expr, expr);
+        ExpectAllAgree(copy.prog, expr, expr, true);
       }
     }
   }
@@ -502,7 +358,7 @@ TEST(Memo, PathologicalFamiliesFinishOnLongTexts) {
     ASSERT_EQ(c.code, RE_OK);
     const int groups = re_nsubexp(c.program.get());
     for (std::size_t n : {1000u, 4000u}) {
-      const Outcome got = Search(::regexec, c.program.get(), family.text(n), groups);
+      const Outcome got = Search(equivalence::SearchPublic, c.program.get(), family.text(n), groups);
       EXPECT_TRUE(got == Expected(family, n, groups))
           << family.expr << " on " << n << " bytes: " << Show(got);
     }
@@ -529,7 +385,7 @@ TEST(Memo, OrdinarySearchesAllocateNothing) {
     const Compiled c = CompileExpr(expr);
     const int groups = re_nsubexp(c.program.get());
     test_allocator::Reset();
-    Search(::regexec, c.program.get(), text, groups);
+    Search(equivalence::SearchPublic, c.program.get(), text, groups);
     EXPECT_EQ(test_allocator::Allocations(), 0) << expr;
   }
 }
@@ -557,7 +413,7 @@ TEST(Memo, EveryBlockIsFreedBeforeTheSearchReturns) {
     const Compiled c = CompileExpr(family.expr);
     const int live = test_allocator::LiveBlocks();
     test_allocator::Reset();
-    Search(::regexec, c.program.get(), family.text(3000), 1);
+    Search(equivalence::SearchPublic, c.program.get(), family.text(3000), 1);
     EXPECT_GT(test_allocator::Allocations(), 0) << family.expr << ": the memo was not used";
     EXPECT_EQ(test_allocator::LiveBlocks(), live) << family.expr;
     EXPECT_EQ(test_allocator::GuardViolations(), 0) << family.expr;
@@ -570,11 +426,11 @@ TEST(Memo, RefusedAllocationsLeaveTheResultsAlone) {
     const Compiled c = CompileExpr(family.expr);
     const int groups = re_nsubexp(c.program.get());
     const std::string text = family.text(18);
-    const Outcome want = Search(reference::regexec, c.program.get(), text, groups);
+    const Outcome want = Search(equivalence::SearchPlain, c.program.get(), text, groups);
     for (int refused = 1; refused <= 3; ++refused) {
       test_allocator::Reset();
       test_allocator::FailRequest(refused);
-      const Outcome got = Search(eager::regexec, c.program.get(), text, groups);
+      const Outcome got = Search(equivalence::SearchMemoAtOnce, c.program.get(), text, groups);
       test_allocator::FailRequest(0);
       EXPECT_TRUE(got == want) << family.expr << " refusing request " << refused << ": "
                                << Show(got);
@@ -599,7 +455,7 @@ TEST(Memo, DeepSearchWithMemoNeedsNoMachineStack) {
   Outcome got;
   ASSERT_TRUE(RunWithStack(small_thread_stack, [&] {
     test_allocator::Reset();
-    got = Search(::regexec, c.program.get(), text, 3);
+    got = Search(equivalence::SearchPublic, c.program.get(), text, 3);
     EXPECT_GT(test_allocator::Allocations(), 1) << "the memo was not in use";
   }));
   got.spans.pop_back();  // the guard entry

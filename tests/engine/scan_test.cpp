@@ -1,11 +1,9 @@
-// The scans' shortcuts answer as the plain algorithm does: the literal search
-// against a naive one, and the searches that the program's shape settles (a
-// program that is one literal, a must-text that begins every match, an
-// anchored literal, the first bytes that every way needs) against every
-// attempt of the plain matcher, from every offset, with and without length.
+// The scans answer as plain ones do: the literal search against a naive one,
+// the block scans against their plain twins where blocks are compiled. The
+// searches that the program's shape settles are rows of the shared case
+// table, run from every offset by the equivalence test.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -13,57 +11,9 @@
 
 #include "engine/engine.h"
 #include "engine/match_state.h"
+#include "tests/support/generator.h"
 
 namespace {
-
-// Entries a search must not touch keep this.
-constexpr int32_t kUntouched = -7;
-constexpr int kSpans = 4;
-
-struct Outcome {
-  int result;
-  re_span spans[kSpans];
-};
-
-Outcome Search(const re_program* prog, const std::string& text, int32_t length, int32_t offset,
-               const re_match_options& options) {
-  Outcome out{};
-  for (re_span& s : out.spans) {
-    s = {kUntouched, kUntouched};
-  }
-  out.result =
-      re_search_with(prog, text.c_str(), length, offset, kSpans, out.spans, nullptr, options);
-  return out;
-}
-
-std::string Show(const Outcome& o) {
-  std::string out = "result " + std::to_string(o.result);
-  for (const re_span& s : o.spans) {
-    out += " (" + std::to_string(s.start) + "," + std::to_string(s.end) + ")";
-  }
-  return out;
-}
-
-// Every offset of the text, the length given and not, against the plain
-// algorithm (every attempt, no memo).
-void ExpectSameAsPlain(const char* expr, const std::string& text) {
-  re_program* prog = nullptr;
-  ASSERT_EQ(re_compile(&prog, expr), RE_OK) << expr;
-  re_match_options plain;
-  plain.memo = false;
-  plain.start_plan = false;
-  const re_match_options optimised;
-  const auto size = static_cast<int32_t>(text.size());
-  for (int32_t offset = 0; offset <= size; ++offset) {
-    for (const int32_t length : {int32_t{-1}, size}) {
-      const Outcome want = Search(prog, text, length, offset, plain);
-      const Outcome got = Search(prog, text, length, offset, optimised);
-      EXPECT_EQ(Show(got), Show(want))
-          << expr << " in \"" << text << "\" from " << offset << " length " << length;
-    }
-  }
-  re_release(prog);
-}
 
 // ---- the literal search -------------------------------------------------------
 
@@ -138,6 +88,9 @@ TEST(PrefixScan, BlocksAndPlainScanAgree) {
   for (const auto& sets : filters) {
     const re_prefix_filter filter = Filter(sets);
     ASSERT_TRUE(filter.listed);  // so that the block scan runs where it can
+    if (!prefix_scan_in_blocks(filter)) {
+      GTEST_SKIP() << "no block scan in this build: it would compare the plain scan with itself";
+    }
     for (int round = 0; round < 400; ++round) {
       std::string text(random() % 70, 'a');
       for (char& c : text) {
@@ -175,69 +128,6 @@ TEST(FindLiteral, BlocksAndPlainSearchAgree) {
       ASSERT_EQ(find_literal(at, literal.c_str(), literal.size()),
                 find_literal_plain(at, literal.c_str(), literal.size()))
           << literal << " in \"" << text << "\" from " << from;
-    }
-  }
-}
-
-// ---- shortcuts from the program's shape ---------------------------------------------
-
-TEST(ScanShortcuts, SameAsThePlainAlgorithm) {
-  struct Case {
-    const char* expr;
-    const char* text;
-  };
-  const Case cases[] = {
-      // a program that is one literal
-      {"the", "the theme, then"},
-      {"Sherlock Holmes", "Sherlock, Sherlock Holmes."},
-      {"aab", "aaab aab"},
-      // a must-text that begins every match
-      {"Holmes[a-z]*", "Holmes Holmesian"},
-      {"ab(c|d)+", "abx abcdc ab"},
-      // an anchored literal
-      {"^From ", "From here"},
-      {"^From ", "from here"},
-      {"^From (a|b)*", "From abba"},
-      // first bytes that every way needs
-      {"([A-Z][a-z]+) ([A-Z][a-z]+)", "I saw Mr Holmes and Dr Watson, A B"},
-      {"[A-Z][a-z]x", "AbAbxAAx"},
-      {"(a)(b)c|ab", "abab abc"},
-      {"\\w\\d+", "a1 b22 c"},
-      {"x.y", "x\ny xy"},
-      // the candidate check: runs whose length is forced, and the rest
-      {"x(y+)z", "xyyz xz xyyyyy xyz"},
-      {"ab*c", "abbbd ac abbc"},
-      {"a[bc]*cd", "abccd abcd acd"},
-      {"H[a-z]*s", "Hers His Holmes H s"},
-      {"[A-Z][a-z]+ [A-Z]", "Mr Holmes and Dr Watson"},
-      {"a+b+c", "aabbd abc aab"},
-      // a program that is one repeat
-      {"\\d+", "a1 b22 c"},
-      {"[ab]*", "xab ba"},
-      {"a+", ""},
-      // the same, joined over the alternatives of a top-level choice
-      {"[Ss]herlock|[Hh]olmes|[Ww]atson", "she, Holmes said, and Sherlock"},
-      {"ab|b|abc", "bab abc"},
-      {"(ab|cd)e|x$", "abe cde x"},
-      {"ab|^c", "cab"},
-  };
-  for (const Case& c : cases) {
-    ExpectSameAsPlain(c.expr, c.text);
-  }
-}
-
-TEST(ScanShortcuts, SameAsThePlainAlgorithmOnGeneratedTexts) {
-  const char* exprs[] = {"ab",       "ba(a|b)*", "^ab",   "^a(b)",     "[ab]b(a)",
-                         "(a)(b)+a", "a\\wb",    "ab|ba", "[ab]a|bb$", "(ab|b)a|a",
-                         "b(a+)b",   "ab*a",     "a(b)*b"};
-  std::mt19937 random(41);
-  for (int round = 0; round < 300; ++round) {
-    std::string text(random() % 12, 'a');
-    for (char& c : text) {
-      c = "ab "[random() % 3];
-    }
-    for (const char* expr : exprs) {
-      ExpectSameAsPlain(expr, text);
     }
   }
 }

@@ -1,0 +1,109 @@
+// The class-run shape (engine/class_run.h): recognising it in a program, the
+// run's end found plainly or 32 bytes at a time, and the search.
+#include "engine/class_run.h"
+
+#include <cstring>
+
+#include "engine/match_state.h"
+
+namespace {
+
+// The LITERAL nodes from node on, their bytes joined into `to` (up to
+// RE_CLASS_RUN_MAX_LITERAL); the length, 0 when there are none or too many.
+// *after is the first node after them.
+int join_literals(const unsigned char* node, char* to, const unsigned char** after) {
+  std::size_t length = 0;
+  for (; node != nullptr && re_opcode_of(node) == LITERAL; node = re_next_node(node)) {
+    const auto* operand = reinterpret_cast<const char*>(re_operand(node));
+    const std::size_t n = std::strlen(operand);
+    if (n > RE_CLASS_RUN_MAX_LITERAL - length) {
+      return 0;
+    }
+    std::memcpy(to + length, operand, n);
+    length += n;
+  }
+  *after = node;
+  return static_cast<int>(length);
+}
+
+}  // namespace
+
+bool re_class_run::assign(const re_program* prog) {
+  *this = re_class_run();
+  if (prog == nullptr || prog->code[0] != RE_MAGIC || prog->group_count != 1) {
+    return false;
+  }
+  const unsigned char* way = prog->code + 1;
+  const unsigned char* after_way = re_next_node(way);
+  if (re_opcode_of(way) != ALT || (after_way != nullptr && re_opcode_of(after_way) == ALT)) {
+    return false;
+  }
+  const unsigned char* run = nullptr;
+  const int head_length = join_literals(re_operand(way), head_, &run);
+  if (run == nullptr || (re_opcode_of(run) != STAR && re_opcode_of(run) != PLUS)) {
+    *this = re_class_run();
+    return false;
+  }
+  const unsigned char* end = nullptr;
+  const int tail_length = join_literals(re_next_node(run), tail_, &end);
+  if (end == nullptr || re_opcode_of(end) != END) {
+    *this = re_class_run();
+    return false;
+  }
+  re_byte_set members{};
+  add_accepted(&members, re_operand(run));
+  members.bits[0] &= ~uint64_t{1};
+  if (head_length == 0 || tail_length == 0 ||
+      set_has(members, static_cast<unsigned char>(head_[0]))) {
+    *this = re_class_run();
+    return false;
+  }
+  head_length_ = head_length;
+  tail_length_ = tail_length;
+  minimum_ = re_opcode_of(run) == PLUS ? 1 : 0;
+  tail_in_run_ = set_has(members, static_cast<unsigned char>(tail_[0]));
+  run_ = class_scan_of(members.bits);
+  return true;
+}
+
+bool re_class_run::path_available(re_class_run_path path) {
+  return path != re_class_run_path::avx2 || class_scan_vectors();
+}
+
+std::size_t re_class_run::run_end(re_class_run_path path, const char* text, std::size_t length,
+                                  std::size_t p) const {
+  return first_outside(run_, path != re_class_run_path::plain, text, p, length);
+}
+
+// Each head in turn: the run after it, then the tail at the longest length
+// of the run that it follows. The head's first byte ends every run, so no
+// byte is in the runs of two heads, and the search is linear.
+bool re_class_run::find_with(re_class_run_path path, const char* text, std::size_t length,
+                             std::size_t from, std::size_t* start, std::size_t* end) const {
+  if (head_length_ == 0 || from > length) {
+    return false;
+  }
+  const auto tail_stands = [&](std::size_t q) {
+    return length - q >= static_cast<std::size_t>(tail_length_) &&
+           std::memcmp(text + q, tail_, static_cast<std::size_t>(tail_length_)) == 0;
+  };
+  for (std::size_t p = from;;) {
+    const char* head = find_literal(text + p, head_, static_cast<std::size_t>(head_length_));
+    if (head == nullptr || static_cast<std::size_t>(head - text) + head_length_ > length) {
+      return false;
+    }
+    const auto s = static_cast<std::size_t>(head - text);
+    const std::size_t q = s + static_cast<std::size_t>(head_length_);
+    const std::size_t e = run_end(path, text, length, q);
+    // Without the tail's first byte in the run, only the longest length leaves it room.
+    std::size_t shortest = tail_in_run_ ? q + static_cast<std::size_t>(minimum_) : e;
+    for (std::size_t t = e + 1; t-- > shortest;) {
+      if (t >= q + static_cast<std::size_t>(minimum_) && tail_stands(t)) {
+        *start = s;
+        *end = t + static_cast<std::size_t>(tail_length_);
+        return true;
+      }
+    }
+    p = s + 1;
+  }
+}

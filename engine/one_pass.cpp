@@ -1,0 +1,225 @@
+// The one-pass shape (engine/one_pass.h): the program read into steps, the
+// check that no repeat needs a shorter run, and the match at a position.
+#include "engine/one_pass.h"
+
+#include <cstring>
+
+#include "engine/match_state.h"
+
+namespace {
+
+int group_of(const unsigned char* node, int compact_base, int operand_opcode) {
+  const int opcode = re_opcode_of(node);
+  return opcode == operand_opcode ? static_cast<signed char>(*re_operand(node))
+                                  : opcode - compact_base;
+}
+
+}  // namespace
+
+bool re_one_pass::assign(const re_program* prog) {
+  *this = re_one_pass();
+  if (prog == nullptr || prog->code[0] != RE_MAGIC || prog->group_count < 2 ||
+      prog->group_count > RE_ONE_PASS_MAX_GROUPS) {
+    return false;
+  }
+  int used_bytes = 0;
+  const unsigned char* node = prog->code + 1;
+  while (node != nullptr && re_opcode_of(node) != END) {
+    const int opcode = re_opcode_of(node);
+    if (opcode == EMPTY) {
+      node = re_next_node(node);
+      continue;
+    }
+    if (opcode == ALT) {
+      const unsigned char* next = re_next_node(node);
+      if (next != nullptr && re_opcode_of(next) == ALT) {
+        *this = re_one_pass();
+        return false;  // a choice
+      }
+      node = re_operand(node);
+      continue;
+    }
+    if (count_ == RE_ONE_PASS_MAX_STEPS) {
+      *this = re_one_pass();
+      return false;
+    }
+    step& s = steps_[count_];
+    s = step{};
+    if (is_group_open(opcode) || is_group_close(opcode)) {
+      const bool open = is_group_open(opcode);
+      const int group = open ? group_of(node, GROUP_OPEN_1 - 1, GROUP_OPEN)
+                             : group_of(node, GROUP_CLOSE_1 - 1, GROUP_CLOSE);
+      if (group <= 0 || group >= prog->group_count) {
+        *this = re_one_pass();
+        return false;
+      }
+      s.what = open ? kOpen : kClose;
+      s.group = static_cast<uint8_t>(group);
+    } else if (opcode == LITERAL) {
+      const auto* operand = reinterpret_cast<const char*>(re_operand(node));
+      const std::size_t n = std::strlen(operand);
+      if (n == 0 || n > static_cast<std::size_t>(RE_ONE_PASS_MAX_BYTES - used_bytes)) {
+        *this = re_one_pass();
+        return false;
+      }
+      std::memcpy(bytes_ + used_bytes, operand, n);
+      s.what = kBytes;
+      s.length = static_cast<uint8_t>(n);
+      s.offset = static_cast<uint16_t>(used_bytes);
+      used_bytes += static_cast<int>(n);
+    } else if (is_single_character(node) || opcode == STAR || opcode == PLUS) {
+      const bool run = opcode == STAR || opcode == PLUS;
+      re_byte_set accepted{};
+      add_accepted(&accepted, run ? re_operand(node) : node);
+      accepted.bits[0] &= ~uint64_t{1};
+      std::memcpy(sets_[count_].bits, accepted.bits, sizeof accepted.bits);
+      s.what = run ? kRun : kOne;
+      s.minimum = opcode == PLUS ? 1 : 0;
+      s.offset = static_cast<uint16_t>(count_);
+    } else {
+      *this = re_one_pass();
+      return false;  // an assertion, a loop
+    }
+    ++count_;
+    node = re_next_node(node);
+  }
+  if (node == nullptr) {
+    *this = re_one_pass();
+    return false;
+  }
+  group_count_ = prog->group_count;
+  // What may begin the steps from i on, and whether they can match nothing.
+  const auto follow = [&](int i, byte_set* first) {
+    *first = byte_set{};
+    for (int j = i; j < count_; ++j) {
+      const step& s = steps_[j];
+      if (s.what == kOpen || s.what == kClose) {
+        continue;
+      }
+      if (s.what == kBytes) {
+        const auto c = static_cast<unsigned char>(bytes_[s.offset]);
+        first->bits[c >> 6] |= uint64_t{1} << (c & 63);
+        return false;
+      }
+      for (int w = 0; w < 4; ++w) {
+        first->bits[w] |= sets_[s.offset].bits[w];
+      }
+      if (s.what == kOne || s.minimum > 0) {
+        return false;
+      }
+    }
+    return true;
+  };
+  for (int i = 0; i < count_; ++i) {
+    byte_set after;
+    if (steps_[i].what == kRun && !follow(i + 1, &after)) {
+      const byte_set& run = sets_[steps_[i].offset];
+      for (int w = 0; w < 4; ++w) {
+        if ((run.bits[w] & after.bits[w]) != 0) {
+          *this = re_one_pass();
+          return false;  // a shorter run might let what follows match
+        }
+      }
+    }
+  }
+  byte_set first;
+  if (follow(0, &first)) {
+    *this = re_one_pass();
+    return false;  // the program can match the empty text
+  }
+  first_ = class_scan_of(first.bits);
+  for (int i = 0; i < count_ && lead_ < 0; ++i) {
+    if (steps_[i].what == kBytes) {
+      lead_ = i;
+    } else if (steps_[i].what != kOpen) {
+      break;
+    }
+  }
+  return true;
+}
+
+bool re_one_pass::match_at(const char* text, std::size_t length, std::size_t s, int nspans,
+                           re_span* spans, std::size_t* work) const {
+  re_span groups[RE_ONE_PASS_MAX_GROUPS];
+  for (re_span& g : groups) {
+    g = {-1, -1};
+  }
+  std::size_t p = s;
+  for (int i = 0; i < count_; ++i) {
+    const step& st = steps_[i];
+    switch (st.what) {
+      case kBytes:
+        *work += st.length;
+        if (length - p < st.length || std::memcmp(text + p, bytes_ + st.offset, st.length) != 0) {
+          return false;
+        }
+        p += st.length;
+        break;
+      case kOne:
+        ++*work;
+        if (p >= length || !has(sets_[st.offset], static_cast<unsigned char>(text[p]))) {
+          return false;
+        }
+        ++p;
+        break;
+      case kRun: {
+        const byte_set& set = sets_[st.offset];
+        const std::size_t from = p;
+        while (p < length && has(set, static_cast<unsigned char>(text[p]))) {
+          ++p;
+        }
+        *work += p - from + 1;
+        if (p - from < st.minimum) {
+          return false;
+        }
+        break;
+      }
+      case kOpen:
+        groups[st.group].start = static_cast<int32_t>(p);
+        break;
+      case kClose:
+        groups[st.group].end = static_cast<int32_t>(p);
+        break;
+    }
+  }
+  if (spans != nullptr) {
+    for (int i = 0; i < nspans; ++i) {
+      spans[i] = i == 0             ? re_span{static_cast<int32_t>(s), static_cast<int32_t>(p)}
+                 : i < group_count_ ? groups[i]
+                                    : re_span{-1, -1};
+    }
+  }
+  return true;
+}
+
+// Where the next candidate from p on stands, length when none: the
+// literal every match begins with where there is one, else a byte that may
+// begin a match. Either search stops at the text's NUL.
+std::size_t re_one_pass::next_candidate(const char* text, std::size_t length, std::size_t p,
+                                        bool vectors) const {
+  if (lead_ < 0) {
+    const std::size_t at = first_inside(first_, vectors, text, p, length);
+    return at < length && text[at] != '\0' ? at : length;
+  }
+  const step& lead = steps_[lead_];
+  const char* literal = bytes_ + lead.offset;
+  const char* at = vectors ? find_literal(text + p, literal, lead.length)
+                           : find_literal_plain(text + p, literal, lead.length);
+  return at != nullptr ? static_cast<std::size_t>(at - text) : length;
+}
+
+int re_one_pass::find(const char* text, std::size_t length, std::size_t from, int nspans,
+                      re_span* spans, std::size_t budget, std::size_t* resume, bool vectors) const {
+  std::size_t work = 0;
+  for (std::size_t p = next_candidate(text, length, from, vectors); p < length;
+       p = next_candidate(text, length, p + 1, vectors)) {
+    if (work > budget) {
+      *resume = p;
+      return -1;
+    }
+    if (match_at(text, length, p, nspans, spans, &work)) {
+      return 1;
+    }
+  }
+  return 0;
+}

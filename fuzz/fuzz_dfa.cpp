@@ -1,0 +1,119 @@
+// Fuzz target: the lazy DFA against the backtracker. Bytes split into an
+// expression and a text; from several offsets the DFA's match (its end
+// forward, its start backward) must be the backtracker's, with the smallest
+// cache and the default one (giving up is allowed of the smallest only), and
+// the whole search (re_dfa_find) must give every group as the backtracker.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/lazy_dfa.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/search_budget.h"
+
+namespace {
+
+// Input layout: EXPRESSION NUL TEXT; without a NUL the expression is its own
+// text. The backtracker's cost bounds the text, as in the other targets.
+constexpr std::size_t kMaxTextLength = 4096;
+constexpr double kSearchBudget = 1e6;
+// Offsets tried per text: its start, its end and a few between.
+constexpr int kOffsets = 6;
+
+std::string Show(int result, const re_span& match) {
+  return result == 1 ? "(" + std::to_string(match.start) + "," + std::to_string(match.end) + ")"
+                     : "result " + std::to_string(result);
+}
+
+void Compare(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache, bool may_give_up,
+             const std::string& expression, const fennick_fuzz::ExactText& text,
+             int32_t length, int32_t offset) {
+  re_span expected{-1, -1};
+  const int backtracker = re_search(prog, text.get(), length, offset, 1, &expected, nullptr);
+  if (backtracker < 0) {
+    return;  // out of depth: proves nothing
+  }
+  re_span match{-1, -1};
+  const int automaton = re_dfa_search(dfa, cache, text.get(), length, offset, &match);
+  if (automaton == RE_DFA_GAVE_UP && may_give_up) {
+    return;
+  }
+  if (Show(automaton, match) != Show(backtracker, expected)) {
+    fennick_fuzz::Fault("the DFA found " + Show(automaton, match) + " from " +
+                            std::to_string(offset) + ", the backtracker " +
+                            Show(backtracker, expected),
+                        expression, std::string(text.get(), static_cast<std::size_t>(length)));
+  }
+}
+
+// Every span of re_dfa_find against re_search's.
+void CompareGroups(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache,
+                   const std::string& expression, const fennick_fuzz::ExactText& text,
+                   int32_t length, int32_t offset) {
+  constexpr int kSpans = 12;
+  re_span expected[kSpans];
+  re_span got[kSpans];
+  for (int i = 0; i < kSpans; ++i) {
+    expected[i] = got[i] = re_span{-7, -7};
+  }
+  const int nspans = re_nsubexp(prog) < kSpans ? re_nsubexp(prog) : kSpans;
+  const int backtracker = re_search(prog, text.get(), length, offset, nspans, expected, nullptr);
+  if (backtracker < 0) {
+    return;
+  }
+  const int found = re_dfa_find(prog, dfa, cache, text.get(), length, offset, nspans, got);
+  std::string want = std::to_string(backtracker);
+  std::string have = std::to_string(found);
+  for (int i = 0; i < kSpans; ++i) {
+    want += " " + Show(1, expected[i]);
+    have += " " + Show(1, got[i]);
+  }
+  if (want != have) {
+    fennick_fuzz::Fault("re_dfa_find gave " + have + " from " + std::to_string(offset) +
+                            ", the backtracker " + want,
+                        expression, std::string(text.get(), static_cast<std::size_t>(length)));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const fennick_fuzz::Split split = fennick_fuzz::SplitAtNul(data, size);
+  const std::string& expression = split.head;
+  std::string text = split.has_rest ? split.rest : expression;
+  if (!fennick_budget::FitsBudget(expression, kSearchBudget)) {
+    return 0;
+  }
+  text.resize(std::min(text.size(),
+                       fennick_budget::TextLengthCap(expression, kSearchBudget, kMaxTextLength)));
+  re_program* prog = nullptr;
+  if (re_compile(&prog, fennick_fuzz::ExactText(expression).get()) != RE_OK) {
+    return 0;
+  }
+  re_dfa* dfa = nullptr;
+  const int built = re_dfa_build(&dfa, prog);
+  if (built != RE_OK) {
+    re_release(prog);
+    if (built != RE_ENOMEM) {
+      fennick_fuzz::Fault("the DFA refused a sound program", expression, text);
+    }
+    return 0;
+  }
+  re_dfa_cache small;
+  re_dfa_cache large;
+  re_dfa_cache_init(&small, RE_DFA_CACHE_MIN_BYTES);
+  re_dfa_cache_init(&large, RE_DFA_CACHE_DEFAULT_BYTES);
+  const fennick_fuzz::ExactText exact(text);  // a NUL inside ends the text early, as it should
+  const auto length = static_cast<int32_t>(text.size());
+  for (int i = 0; i < kOffsets; ++i) {
+    const int32_t offset = i == kOffsets - 1 ? length : length * i / kOffsets;
+    Compare(prog, dfa, &large, false, expression, exact, length, offset);
+    Compare(prog, dfa, &small, true, expression, exact, length, offset);
+    CompareGroups(prog, dfa, &small, expression, exact, length, offset);
+  }
+  re_dfa_cache_release(&small);
+  re_dfa_cache_release(&large);
+  re_dfa_release(dfa);
+  re_release(prog);
+  return 0;
+}

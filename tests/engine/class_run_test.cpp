@@ -1,0 +1,125 @@
+// The class-run shape: which programs it takes, its run's end through the
+// plain and the AVX2 path, and its matches against the matcher's from every
+// offset of generated texts.
+#include "engine/class_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "engine/engine.h"
+
+namespace {
+
+struct Shape {
+  re_program* prog = nullptr;
+  re_class_run run;
+  bool taken = false;
+  explicit Shape(const char* expr) {
+    EXPECT_EQ(re_compile(&prog, expr), RE_OK) << expr;
+    taken = run.assign(prog);
+  }
+  ~Shape() { re_release(prog); }
+  Shape(const Shape&) = delete;
+  Shape& operator=(const Shape&) = delete;
+};
+
+TEST(ClassRun, TakesItsShapeOnly) {
+  struct Case {
+    const char* expr;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"H[a-z]*s", true},             // the run's shape
+      {"H[a-z]+s", true},             // a run of at least one
+      {"Mr\\. [a-z]*son", true},      // heads and tails of several nodes
+      {"x[^x]*y", true},              // a complemented set
+      {"q\\d+ms", true},              // a class
+      {"a[a-z]*s", false},            // the run accepts the head's first byte
+      {"x.*y", false},                // the run accepts every byte
+      {"Mr\\. [A-Za-z]*son", false},  // ... the head's first among them
+      {"[Hh][a-z]*s", false},         // no literal head
+      {"H[a-z]*", false},             // no tail
+      {"H[a-z]*s$", false},           // something after the tail
+      {"H[a-z]*[st]", false},         // a tail that is no literal
+      {"H\\w*\\d", false},            // ... nor this
+      {"H([a-z]*)s", false},          // a group
+      {"H[a-z]*s|x", false},          // a choice
+      {"H(ab)*s", false},             // a run of more than one byte
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Shape(c.expr).taken, c.taken) << c.expr;
+  }
+}
+
+// The text as a heap block of exactly length + 1 bytes, the last its NUL, so
+// that a read past it is seen by the sanitizers.
+std::unique_ptr<char[]> Exact(const std::string& s) {
+  std::unique_ptr<char[]> bytes(new char[s.size() + 1]);
+  std::memcpy(bytes.get(), s.c_str(), s.size() + 1);
+  return bytes;
+}
+
+TEST(ClassRun, PathsFindTheSameRunEnd) {
+  if (!re_class_run::path_available(re_class_run_path::avx2)) {
+    GTEST_SKIP() << "no vector path in this build or on this processor";
+  }
+  const char* const exprs[] = {"H[a-z]*s", "x[^x]*y", "Q[^Qab\x80]*s", "Z[\x81-\xff\x01 ]*s",
+                               "q\\W+s"};
+  std::mt19937 random(9);
+  const char alphabet[] = "abzs HQ\x80\x81\xfe\x01";
+  for (const char* expr : exprs) {
+    const Shape shape(expr);
+    ASSERT_TRUE(shape.taken) << expr;
+    for (int round = 0; round < 200; ++round) {
+      std::string text(random() % 100, 'a');
+      for (char& c : text) {
+        c = random() % 4 == 0 ? alphabet[random() % (sizeof alphabet - 1)] : 'a' + random() % 26;
+      }
+      const auto bytes = Exact(text);
+      for (std::size_t p = 0; p <= text.size(); ++p) {
+        ASSERT_EQ(shape.run.run_end(re_class_run_path::avx2, bytes.get(), text.size(), p),
+                  shape.run.run_end(re_class_run_path::plain, bytes.get(), text.size(), p))
+            << expr << " in \"" << text << "\" from " << p;
+      }
+    }
+  }
+}
+
+TEST(ClassRun, MatchesAsTheMatcherDoes) {
+  const char* const exprs[] = {"H[a-z]*s", "H[a-z]+s",  "Ho[a-z]*es", "x[^x]*y",        "a[^a]*a",
+                               "Hs*s",     "H[a-z]*ss", "Hb*sb",      "Mr\\. [a-z]*son"};
+  std::mt19937 random(21);
+  for (const char* expr : exprs) {
+    const Shape shape(expr);
+    ASSERT_TRUE(shape.taken) << expr;
+    for (int round = 0; round < 300; ++round) {
+      std::string text(random() % 60, 'a');
+      for (char& c : text) {
+        c = "Hsabxyoe 1sssbHMr. on"[random() % 22];
+      }
+      const auto bytes = Exact(text);
+      const auto size = static_cast<int32_t>(text.size());
+      for (int32_t from = 0; from <= size; ++from) {
+        re_span want{-1, -1};
+        const int matched = re_search(shape.prog, bytes.get(), size, from, 1, &want, nullptr);
+        for (const re_class_run_path path : {re_class_run_path::plain, re_class_run_path::avx2}) {
+          std::size_t start = 0;
+          std::size_t end = 0;
+          const bool found = shape.run.find_with(path, bytes.get(), text.size(),
+                                                 static_cast<std::size_t>(from), &start, &end);
+          ASSERT_EQ(found, matched == 1) << expr << " in \"" << text << "\" from " << from;
+          if (found) {
+            EXPECT_EQ(static_cast<int32_t>(start), want.start) << expr << " in \"" << text << "\"";
+            EXPECT_EQ(static_cast<int32_t>(end), want.end) << expr << " in \"" << text << "\"";
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// The rows of the equivalence harness and the check that runs them all
+// against the reference backtracker.
+#include "tests/support/equivalence.h"
+
+#include <cstring>
+
+#include "engine/match_state.h"
+#include "engine/program.h"
+#include "fuzz/printable.h"
+#include "fuzz/search_budget.h"
+#include "tests/support/reference_search.h"
+
+namespace equivalence {
+
+bool Outcome::operator==(const Outcome& other) const {
+  if (result != other.result || spans.size() != other.spans.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (spans[i].start != other.spans[i].start || spans[i].end != other.spans[i].end) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string Show(const Outcome& outcome) {
+  std::string out = "result " + std::to_string(outcome.result);
+  for (const re_span& s : outcome.spans) {
+    out += " (" + std::to_string(s.start) + "," + std::to_string(s.end) + ")";
+  }
+  return out;
+}
+
+namespace {
+
+// A block of exactly the text's size: a read past its NUL shows under ASan.
+std::unique_ptr<char[]> ExactCopy(const std::string& text) {
+  std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+  std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+  return copy;
+}
+
+// ---- the rows ---------------------------------------------------------------------
+
+// A row that needs nothing prepared: a function of the program.
+template <int (*kSearch)(const re_program*, const char*, int32_t, int32_t, int, re_span*)>
+class Direct final : public Searcher {
+ public:
+  explicit Direct(const re_program* prog) : prog_(prog) {}
+  int Search(const char* text, int32_t length, int32_t offset, int nspans,
+             re_span* spans) override {
+    return kSearch(prog_, text, length, offset, nspans, spans);
+  }
+
+ private:
+  const re_program* prog_;
+};
+
+template <int (*kSearch)(const re_program*, const char*, int32_t, int32_t, int, re_span*)>
+std::unique_ptr<Searcher> Prepare(const re_program* prog) {
+  return std::make_unique<Direct<kSearch>>(prog);
+}
+
+int WithStatistics(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                   int nspans, re_span* spans) {
+  re_search_stats stats;
+  return re_search(prog, text, length, offset, nspans, spans, &stats);
+}
+
+int FromStart(const re_program* prog, const char* text, int32_t, int32_t, int nspans,
+              re_span* spans) {
+  return regexec(prog, text, nspans, spans);
+}
+
+// The matcher's variants, by its internal options.
+template <bool kMemo, bool kMemoAtOnce, bool kStartPlan, bool kStats>
+int Variant(const re_program* prog, const char* text, int32_t length, int32_t offset, int nspans,
+            re_span* spans) {
+  re_match_options options;
+  options.memo = kMemo;
+  options.memo_at_once = kMemoAtOnce;
+  options.start_plan = kStartPlan;
+  re_search_stats stats;
+  return re_search_with(prog, text, length, offset, nspans, spans, kStats ? &stats : nullptr,
+                        options);
+}
+
+}  // namespace
+
+int SearchPublic(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                 int nspans, re_span* spans) {
+  return re_search(prog, text, length, offset, nspans, spans, nullptr);
+}
+
+int SearchPlain(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                int nspans, re_span* spans) {
+  return Variant<false, false, false, false>(prog, text, length, offset, nspans, spans);
+}
+
+int SearchMemoAtOnce(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                     int nspans, re_span* spans) {
+  return Variant<true, true, true, false>(prog, text, length, offset, nspans, spans);
+}
+
+const std::vector<SearchPath>& SearchPaths() {
+  static const std::vector<SearchPath> paths = {
+      {"re_search", Prepare<SearchPublic>, false},
+      {"re_search with statistics", Prepare<WithStatistics>, false},
+      {"regexec", Prepare<FromStart>, true},
+      {"no memo", Prepare<Variant<false, false, true, false>>, false},
+      {"memo at once", Prepare<SearchMemoAtOnce>, false},
+      {"memo at once with statistics", Prepare<Variant<true, true, true, true>>, false},
+      {"no plan, no memo", Prepare<SearchPlain>, false},
+      {"no plan, no memo, with statistics", Prepare<Variant<false, false, false, true>>, false},
+  };
+  return paths;
+}
+
+Outcome Run(SearchFunction fn, const re_program* prog, const std::string& text, int32_t length,
+            int32_t offset, int nspans) {
+  Outcome out;
+  out.spans.assign(static_cast<std::size_t>(nspans > 0 ? nspans : 0) + 1,
+                   re_span{kUntouched, kUntouched});
+  const auto exact = ExactCopy(text);
+  out.result = fn(prog, exact.get(), length, offset, nspans, out.spans.data());
+  return out;
+}
+
+Outcome Reference(const re_program* prog, const std::string& text, int32_t offset) {
+  Outcome out;
+  out.result = reference::Search(prog, text.c_str(), static_cast<int32_t>(text.size()), offset,
+                                 &out.spans);
+  return out;
+}
+
+struct Harness::Prepared {
+  const SearchPath* path;
+  std::unique_ptr<Searcher> searcher;
+};
+
+Harness::Harness(const re_program* prog) : prog_(prog) {
+  for (const SearchPath& path : SearchPaths()) {
+    std::unique_ptr<Searcher> searcher = path.prepare(prog);
+    if (searcher != nullptr) {
+      paths_.push_back(std::make_unique<Prepared>(Prepared{&path, std::move(searcher)}));
+    }
+  }
+}
+
+Harness::~Harness() = default;
+
+namespace {
+
+// What re_search must write given the reference's answer: the groups' spans
+// on a match and -1 in the rest of the nspans entries; on no match every
+// entry -1, or none touched when the must-text is missing from the offset on
+// or when an anchored program is searched from past the text's start (no
+// attempt is made either way).
+std::string Contract(const Outcome& got, const Outcome& want, const re_program* prog,
+                     const std::string& text, int32_t offset) {
+  const std::size_t entries = got.spans.size() - 1;
+  const re_span guard = got.spans.back();
+  if (guard.start != kUntouched || guard.end != kUntouched) {
+    return "wrote an entry past nspans";
+  }
+  if (got.result != want.result) {
+    return "result " + std::to_string(got.result) + ", the reference " +
+           std::to_string(want.result);
+  }
+  bool untouched = true;
+  for (std::size_t i = 0; i < entries; ++i) {
+    untouched = untouched && got.spans[i].start == kUntouched && got.spans[i].end == kUntouched;
+  }
+  if (want.result == 0 && untouched && entries > 0) {
+    const bool must_missing =
+        prog->must_text != nullptr &&
+        std::strstr(text.c_str() + offset, std::string(prog->must_text,
+                                                       static_cast<std::size_t>(prog->must_len))
+                                               .c_str()) == nullptr;
+    const bool no_attempt = prog->anchored != 0 && offset > 0;
+    return must_missing || no_attempt ? "" : "a failed search left the entries untouched";
+  }
+  for (std::size_t i = 0; i < entries; ++i) {
+    const re_span expected = want.result == 1 && i < want.spans.size() ? want.spans[i]
+                                                                        : re_span{-1, -1};
+    if (got.spans[i].start != expected.start || got.spans[i].end != expected.end) {
+      return "entry " + std::to_string(i) + " is (" +
+             std::to_string(got.spans[i].start) + "," + std::to_string(got.spans[i].end) +
+             "), the reference (" + std::to_string(expected.start) + "," +
+             std::to_string(expected.end) + ")";
+    }
+  }
+  return "";
+}
+
+Outcome RunSearcher(Searcher& searcher, const char* text, int32_t length, int32_t offset,
+                    int nspans, bool null_spans) {
+  Outcome out;
+  out.spans.assign(static_cast<std::size_t>(nspans > 0 ? nspans : 0) + 1,
+                   re_span{kUntouched, kUntouched});
+  out.result = searcher.Search(text, length, offset, nspans, null_spans ? nullptr : out.spans.data());
+  return out;
+}
+
+}  // namespace
+
+std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t offset,
+                             bool use_reference, bool span_arrays) {
+  const Outcome want = use_reference ? Reference(prog_, text, offset) : Outcome{};
+  if (want.result == reference::kUnreadable) {
+    return "the reference cannot read the program\n";
+  }
+  const auto exact = ExactCopy(text);
+  const int groups = prog_->group_count;
+  std::string faults;
+  const auto where = [&](const Prepared& p, int nspans, bool null_spans) {
+    return std::string(p.path->name) + " on " + Printable(text) + " from " +
+           std::to_string(offset) + (length < 0 ? ", length measured" : "") + ", nspans " +
+           std::to_string(nspans) + (null_spans ? " (null)" : "") + ": ";
+  };
+  // Every span; from the text's start also entry 0 only, half of them, none
+  // (with an array and without), all asked with no array. How a search
+  // writes its array does not hang on the offset.
+  struct Array {
+    int nspans;
+    bool null_spans;
+  };
+  std::vector<Array> arrays = {{groups, false}};
+  if (offset == 0 && span_arrays) {
+    arrays.insert(arrays.end(), {{1, false}, {0, false}, {0, true}, {groups, true}});
+    if (groups > 2) {
+      arrays.push_back({groups / 2 + 1, false});
+    }
+  }
+  for (const Array& array : arrays) {
+    Outcome first;
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+      Prepared& p = *paths_[i];
+      if (p.path->from_start_only && offset != 0) {
+        continue;
+      }
+      const Outcome got =
+          RunSearcher(*p.searcher, exact.get(), length, offset, array.nspans, array.null_spans);
+      std::string broken;
+      if (i > 0) {
+        broken = got == first ? "" : Show(got) + ", re_search " + Show(first);
+      } else if (!use_reference) {
+        first = got;
+        const re_span guard = got.spans.back();
+        broken = guard.start == kUntouched && guard.end == kUntouched ? ""
+                                                                      : "wrote an entry past nspans";
+      } else if (array.null_spans) {
+        first = got;
+        broken = got.result == want.result ? ""
+                                           : "result " + std::to_string(got.result) +
+                                                 ", the reference " + std::to_string(want.result);
+      } else {
+        first = got;
+        broken = Contract(got, want, prog_, text, offset);
+      }
+      if (!broken.empty()) {
+        faults += where(p, array.nspans, array.null_spans) + broken + "\n";
+      }
+    }
+  }
+  return faults;
+}
+
+std::string Harness::Check(const std::string& text, Coverage coverage) {
+  std::string faults;
+  const auto size = static_cast<int32_t>(text.size());
+  const int32_t last = coverage.every_offset ? size : 0;
+  const bool use_reference = coverage.reference && text.size() <= kReferenceTextLimit;
+  for (int32_t offset = 0; offset <= last; ++offset) {
+    if (coverage.length_given) {
+      faults += CheckAt(text, size, offset, use_reference, coverage.span_arrays);
+    }
+    if (coverage.length_measured) {
+      faults += CheckAt(text, -1, offset, use_reference, coverage.span_arrays);
+    }
+  }
+  return faults;
+}
+
+std::string CheckExpression(const std::string& expr, const std::vector<std::string>& texts,
+                            Coverage coverage) {
+  re_program* raw = nullptr;
+  const int code = re_compile(&raw, expr.c_str());
+  if (code != RE_OK) {
+    return Printable(expr) + ": compile gives " + std::to_string(code) + "\n";
+  }
+  const std::unique_ptr<re_program, void (*)(re_program*)> prog(raw, re_release);
+  Harness harness(prog.get());
+  std::string faults;
+  for (const std::string& text : texts) {
+    // A text on which the plain rows and the reference would backtrack
+    // beyond the budget is searched from its start only, with every span.
+    const bool affordable =
+        fennick_budget::TextLengthCap(expr, kEveryOffsetBudget, text.size()) >= text.size();
+    Coverage costly = kFromStart;
+    costly.span_arrays = false;
+    const std::string found = harness.Check(text, affordable ? coverage : costly);
+    if (!found.empty()) {
+      faults += Printable(expr) + ":\n" + found;
+    }
+  }
+  return faults;
+}
+
+}  // namespace equivalence
