@@ -11,7 +11,8 @@ namespace {
 
 // The parts the compiler reports: one per atom, repeat, branch and
 // alternation, so an expression has fewer parts than twice its length, plus
-// the alternation of the whole.
+// the alternation of the whole; should that ever fall short, the count says
+// how many to make room for.
 std::size_t PartCapacity(const std::string& expression) { return 2 * expression.size() + 2; }
 
 const char* KindName(int32_t kind) {
@@ -246,12 +247,19 @@ CExplanation ExplainExpression(const std::string& expression, unsigned options) 
   CExplanation explanation;
   std::vector<re_parse_part> parts(PartCapacity(expression));
   re_parse_tree tree{parts.data(), static_cast<int32_t>(parts.size()), 0};
-  re_program* program = nullptr;
-  explanation.m_result =
-      re_compile_parsed(&program, expression.c_str(), options, &explanation.m_detail, &tree);
-  re_release(program);
-  if (explanation.m_result < 0 || tree.count > tree.capacity) {
-    return explanation;
+  for (;;) {
+    re_program* program = nullptr;
+    explanation.m_result =
+        re_compile_parsed(&program, expression.c_str(), options, &explanation.m_detail, &tree);
+    re_release(program);
+    if (explanation.m_result < 0) {
+      return explanation;
+    }
+    if (tree.count <= tree.capacity) {
+      break;
+    }
+    parts.resize(static_cast<std::size_t>(tree.count));
+    tree = re_parse_tree{parts.data(), static_cast<int32_t>(parts.size()), 0};
   }
   parts.resize(static_cast<std::size_t>(tree.count));
   Tree whole{expression, options, parts, std::vector<std::vector<int32_t>>(parts.size())};

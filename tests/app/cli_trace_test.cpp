@@ -67,6 +67,9 @@ TEST(CliTrace, AsManyLinesAsStatsCountsSteps) {
     SCOPED_TRACE(c.expression);
     const ProcessResult result = RunCli({"--trace", "--stats", c.expression}, c.text);
     EXPECT_EQ(static_cast<long long>(LineCount(result.out)), StepsOf(result.err)) << result.err;
+    // And as a search with --stats alone counts them.
+    EXPECT_EQ(static_cast<long long>(LineCount(result.out)),
+              StepsOf(RunCli({"--stats", c.expression}, c.text).err));
     EXPECT_EQ(result.err.find("--trace:"), std::string::npos);
   }
 }
