@@ -30,7 +30,6 @@ CTryItResult Outcome(TryItOutcome outcome, std::vector<std::string> lines) {
   CTryItResult result;
   result.m_outcome = outcome;
   result.m_result.m_lines = std::move(lines);
-  result.m_result.m_selected = 0;
   return result;
 }
 

@@ -8,8 +8,7 @@
 #include <vector>
 
 struct CResultLines {
-  std::vector<std::string> m_lines;  // at least one line
-  int m_selected = 0;                // always 0
+  std::vector<std::string> m_lines;  // at least one line; a front end selects the first
 };
 
 // Both texts must hold no NUL byte: the engine takes NUL-terminated texts.

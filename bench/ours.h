@@ -1,7 +1,7 @@
-// Our engine behind the benchmarks' Engine interface: re_search with the
-// offset and the text's length, or the plain matcher without its failure
-// memo (the engine's internal entry point with that option), for the scaling
-// run's comparison.
+// Our engine behind the benchmarks' Engine interface: re_find on a matcher
+// prepared once, with the offset and the text's length, or the plain matcher
+// without its failure memo (the engine's internal entry point with that
+// option), for the scaling run's comparison.
 #ifndef FENNICK_BENCH_OURS_H
 #define FENNICK_BENCH_OURS_H
 
@@ -19,13 +19,13 @@ class OursEngine final : public Engine {
   static constexpr int kMaxSpans = 16;
 
   explicit OursEngine(bool memo = true) : memo_(memo) {}
-  ~OursEngine() override { re_release(prog_); }
+  ~OursEngine() override { Release(); }
   const char* Name() const override { return "fennick"; }
 
   bool Compile(const std::string& pattern) override {
-    re_release(prog_);
-    prog_ = nullptr;
-    if (re_compile(&prog_, pattern.c_str()) != RE_OK) {
+    Release();
+    if (re_compile(&prog_, pattern.c_str()) != RE_OK || re_prepare(&matcher_, prog_) != RE_OK ||
+        re_scratch_new(&scratch_) != RE_OK) {
       return false;
     }
     const int groups = re_nsubexp(prog_);
@@ -33,7 +33,7 @@ class OursEngine final : public Engine {
     return true;
   }
 
-  // The text is searched on from each match's end with re_search, given the
+  // The text is searched on from each match's end with re_find, given the
   // offset and the length, so no search measures the rest of the text.
   long CountAll(const char* text, std::size_t len, bool read_groups) override {
     const int nspans = read_groups ? groups_ : 1;
@@ -69,15 +69,26 @@ class OursEngine final : public Engine {
     const auto length = static_cast<int32_t>(len);
     const auto from = static_cast<int32_t>(offset);
     if (memo_) {
-      return re_search(prog_, text, length, from, nspans, spans_, nullptr);
+      return re_find(matcher_, scratch_, text, length, from, nspans, spans_, nullptr);
     }
     re_match_options plain;
     plain.memo = false;
     return re_search_with(prog_, text, length, from, nspans, spans_, nullptr, plain);
   }
 
+  void Release() {
+    re_scratch_release(scratch_);
+    re_matcher_release(matcher_);
+    re_release(prog_);
+    scratch_ = nullptr;
+    matcher_ = nullptr;
+    prog_ = nullptr;
+  }
+
   bool memo_;
   re_program* prog_ = nullptr;
+  re_matcher* matcher_ = nullptr;
+  re_scratch* scratch_ = nullptr;
   int groups_ = 1;
   re_span spans_[kMaxSpans] = {};
 };

@@ -16,7 +16,9 @@ install(TARGETS fennick_engine fennick_regex EXPORT fennick-targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
           NAMELINK_COMPONENT Development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Development)
-install(FILES engine/engine.h engine/program.h engine/export.h
+# program.h (the program format, with its unscoped opcode names) stays in the
+# source tree: no installed header needs it.
+install(FILES engine/engine.h engine/export.h
   DESTINATION ${FENNICK_INCLUDE_SUBDIR}/engine COMPONENT Development)
 install(FILES regex/regexp.h regex/replacement.h DESTINATION ${FENNICK_INCLUDE_SUBDIR}/regex COMPONENT Development)
 

@@ -22,6 +22,8 @@ constexpr int RE_ERANGE = -5;
 constexpr int RE_EBRACKET = -6;
 constexpr int RE_EQUANT = -7;
 constexpr int RE_EESCAPE = -8;
+// A text longer than INT32_MAX bytes, whose offsets no span can hold.
+constexpr int RE_ETOOLONG = -9;
 constexpr int RE_EINTERNAL = -99;
 
 // A compiled program; opaque to callers (its layout is in program.h).
@@ -47,9 +49,9 @@ struct re_message {
   const char* text;
 };
 
-// The ten codes with their texts, RE_OK first, then a closing entry whose code
-// 1 is a sentinel and whose text formats an unknown code.
-constexpr int re_message_count = 11;
+// The eleven codes with their texts, RE_OK first, then a closing entry whose
+// code 1 is a sentinel and whose text formats an unknown code.
+constexpr int re_message_count = 12;
 FENNICK_API extern const re_message re_messages[re_message_count];
 
 // Compiles expr. On RE_OK stores the new program through out; on a negative
@@ -91,6 +93,9 @@ struct re_search_stats {
 // byte before offset, and spans count from the text's start. length is the
 // text's length (the byte at text[length] is its NUL), or -1 to have it
 // measured; an offset outside 0..length is RE_EINVAL. Results as regexec's.
+// Offsets are 32-bit: a measured text longer than INT32_MAX bytes ends the
+// search with RE_ETOOLONG as soon as it would report or pass a position
+// beyond that (a match that ends before it is found as in any text).
 // stats, when not null, is filled whatever the result; a search without it
 // costs exactly what regexec costs.
 FENNICK_API int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset,
@@ -134,6 +139,33 @@ constexpr int64_t RE_TRACE_STEPS_KEPT = 100000;
 FENNICK_API int re_search_traced(const re_program* prog, const char* text, int32_t length,
                                  int32_t offset, int nspans, re_span* spans, re_search_stats* stats,
                                  re_trace* trace);
+
+// A prepared matcher: a program's search plan, worked out once (the start
+// plan, the first node, the shape shortcuts, the first-byte scan) and the
+// strategy chosen for it, so that repeated searches skip that work. Never
+// written after re_prepare: any number of threads may share one. The program
+// must outlive its matchers.
+struct re_matcher;
+// One thread's working memory for searches, reused between them: used by one
+// thread at a time, with any matcher. What it keeps between searches (the
+// strategies' caches) is at most RE_SCRATCH_MAX_BYTES beside its own small
+// record, and re_scratch_release returns all of it.
+struct re_scratch;
+constexpr std::size_t RE_SCRATCH_MAX_BYTES = std::size_t{8} << 20;
+
+// RE_OK and the matcher through out; RE_EINVAL for a null or damaged program,
+// RE_ENOMEM; on a code *out stays as it was.
+FENNICK_API int re_prepare(re_matcher** out, const re_program* prog);
+FENNICK_API void re_matcher_release(re_matcher* m);  // null: no-op
+FENNICK_API int re_scratch_new(re_scratch** out);    // RE_OK, RE_ENOMEM
+FENNICK_API void re_scratch_release(re_scratch* s);  // null: no-op
+// re_search on the matcher's program: the same results, the same span entries
+// written, the same statistics. A null scratch: the call uses its own.
+FENNICK_API int re_find(const re_matcher* m, re_scratch* scratch, const char* text, int32_t length,
+                        int32_t offset, int nspans, re_span* spans, re_search_stats* stats);
+// The name of the strategy re_prepare chose, as --stats shows it ("literal",
+// "first byte", "general scan", ...); "" for null.
+FENNICK_API const char* re_matcher_strategy(const re_matcher* m);
 
 // Where and why re_compile_detailed stopped, for a caller that shows it.
 struct re_compile_detail {

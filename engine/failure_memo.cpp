@@ -123,7 +123,6 @@ void consider_memo(re_match_state* state) {
   }
   re_memo* memo = static_cast<re_memo*>(block);
   std::memset(memo, 0, sizeof *memo);
-  memo->length = static_cast<int32_t>(measured);
   memo->row_bytes = (measured / 64 + 1) * sizeof(uint64_t);
   state->memo = memo;
 }

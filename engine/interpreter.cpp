@@ -58,7 +58,7 @@ re_frame_word run_word(uint32_t start, uint32_t count) {
 // Positions in frames are at most 31 bits, as the spans' offsets are; a text
 // longer than that cannot be searched (only regexec can be handed one).
 bool position_fits(const re_match_state* state, const unsigned char* p) {
-  return static_cast<uint64_t>(p - state->text_start) <= static_cast<uint64_t>(INT32_MAX);
+  return fits_offset(state->text_start, p);
 }
 
 // A node as a frame holds it; false for one outside what a frame can hold,
@@ -125,7 +125,7 @@ void count_step(re_match_state* state) {
 // A statistics search keeps the furthest place where the text was rejected
 // after the attempt had matched at least one character there.
 void note_failure(re_match_state* state, const unsigned char* node, const unsigned char* at) {
-  if (at <= state->attempt_at) {
+  if (at <= state->attempt_at || !position_fits(state, at)) {
     return;
   }
   const int32_t offset = offset_of(state, at);
@@ -137,12 +137,12 @@ void note_failure(re_match_state* state, const unsigned char* node, const unsign
 
 // ---- single nodes ----------------------------------------------------------------
 
-int run_of(const unsigned char* p, const re_byte_set& accepted) {
+std::ptrdiff_t run_of(const unsigned char* p, const re_byte_set& accepted) {
   const unsigned char* q = p;
   while (set_has(accepted, *q)) {
     ++q;
   }
-  return static_cast<int>(q - p);
+  return q - p;
 }
 
 // Group nodes that the lookahead may look through.
@@ -483,6 +483,9 @@ int run_program(re_match_state* state) {
             // and no shorter one is ever tried, so no frame is kept.
             state->input = input;
             const int count = regrepeat(state, re_operand(node));
+            if (count < 0) {
+              goto too_long;
+            }
             if (count < minimum) {
               goto rejected;
             }
@@ -499,6 +502,9 @@ int run_program(re_match_state* state) {
           state->input = input;
           const int count = row != nullptr ? counted_run(state, row, re_operand(node), from)
                                            : regrepeat(state, re_operand(node));
+          if (count < 0) {
+            goto too_long;
+          }
           const int k = next_length<kStats>(state, row, from, count, minimum, lookahead, next,
                                             count, kStats || run_may_hold(state, node, lookahead));
           if (k < 0) {
@@ -566,7 +572,7 @@ int run_program(re_match_state* state) {
     goto failed;
   too_long:
     re_diagnose("text too long for 32-bit offsets");
-    return RE_ENOMEM;
+    return RE_ETOOLONG;
 
   failed:
     if constexpr (kTrace) {
@@ -651,6 +657,10 @@ int try_at(re_match_state* state, const unsigned char* position) {
   if (result <= 0) {
     return result;
   }
+  if (!position_fits(state, state->input)) {
+    re_diagnose("text too long for 32-bit offsets");
+    return RE_ETOOLONG;  // the match ends past what a span can hold
+  }
   if (state->spans != nullptr && state->nspans >= 1) {
     const int32_t offset = offset_of(state, position);
     state->spans[0].start = offset;
@@ -661,12 +671,14 @@ int try_at(re_match_state* state, const unsigned char* position) {
 
 }  // namespace
 
-int regrepeat(re_match_state* state, const unsigned char* node) {
+namespace {
+
+std::ptrdiff_t run_length(re_match_state* state, const unsigned char* node) {
   const unsigned char* p = state->input;
   const unsigned char* operand = re_operand(node);
   switch (re_opcode_of(node)) {
     case ANY:
-      return static_cast<int>(std::strlen(reinterpret_cast<const char*>(p)));
+      return static_cast<std::ptrdiff_t>(std::strlen(reinterpret_cast<const char*>(p)));
     case IN_SET:
       return run_of(p, set_table(&state->sets, operand));
     case NOT_IN_SET: {
@@ -675,14 +687,14 @@ int regrepeat(re_match_state* state, const unsigned char* node) {
       while (*q != '\0' && !set_has(members, *q)) {
         ++q;
       }
-      return static_cast<int>(q - p);
+      return q - p;
     }
     case LITERAL: {
       const unsigned char c = operand[0];
       while (*p == c && c != '\0') {
         ++p;
       }
-      return static_cast<int>(p - state->input);
+      return p - state->input;
     }
     case CLASS:
       return run_of(p, class_table(operand[0]));
@@ -690,6 +702,17 @@ int regrepeat(re_match_state* state, const unsigned char* node) {
       re_diagnose("internal error: bad call of regrepeat");
       return 0;
   }
+}
+
+}  // namespace
+
+int regrepeat(re_match_state* state, const unsigned char* node) {
+  const std::ptrdiff_t run = run_length(state, node);
+  if (!position_fits(state, state->input + run)) {
+    re_diagnose("text too long for 32-bit offsets");
+    return -1;
+  }
+  return static_cast<int>(run);
 }
 
 const unsigned char* first_node(const re_program* prog) {
@@ -707,12 +730,16 @@ const unsigned char* first_node(const re_program* prog) {
   return node;
 }
 
-// A search without statistics takes the first test, as it always has; the
-// traced instantiation is chosen only among the statistics searches.
+// A search without statistics runs its one instantiation; the traced one is
+// chosen only among the statistics searches.
+template <bool kStats>
 int re_try_at(re_match_state* state, const unsigned char* position) {
-  if (state->stats == nullptr) {
+  if constexpr (kStats) {
+    return state->trace != nullptr ? try_at<true, true>(state, position)
+                                   : try_at<true, false>(state, position);
+  } else {
     return try_at<false, false>(state, position);
   }
-  return state->trace != nullptr ? try_at<true, true>(state, position)
-                                 : try_at<true, false>(state, position);
 }
+template int re_try_at<false>(re_match_state*, const unsigned char*);
+template int re_try_at<true>(re_match_state*, const unsigned char*);

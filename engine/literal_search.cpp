@@ -11,15 +11,10 @@
 
 #include "engine/match_state.h"
 
-// Aligned blocks never cross a page, so a block that holds the terminating
-// NUL may be read whole; sanitizers would take that for an overrun, so their
-// builds use the plain search only, as do other processors and compilers.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
-#if !defined(__has_feature)
+// The block search where vector_code.h allows AVX2; elsewhere the plain one.
+#include "engine/vector_code.h"
+#ifdef RE_VECTOR_AVX2
 #define RE_LITERAL_BLOCKS 1
-#elif !__has_feature(address_sanitizer)
-#define RE_LITERAL_BLOCKS 1
-#endif
 #endif
 #ifdef RE_LITERAL_BLOCKS
 #include <immintrin.h>

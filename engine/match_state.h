@@ -288,7 +288,6 @@ struct re_memo_row {
 };
 
 struct re_memo {
-  int32_t length;          // the text's length: positions 0 to length
   std::size_t row_bytes;   // bytes of one row's bits
   std::size_t bytes_used;  // by all rows' bits
   re_memo_row rows[RE_MEMO_ROWS];
@@ -327,6 +326,12 @@ inline int32_t offset_of(const re_match_state* state, const unsigned char* p) {
   return static_cast<int32_t>(p - state->text_start);
 }
 
+// Positions are 32-bit offsets, as the spans' are: a search that would pass
+// INT32_MAX (only a measured text can be that long) ends with RE_ETOOLONG.
+inline bool fits_offset(const unsigned char* text, const unsigned char* p) {
+  return static_cast<uint64_t>(p - text) <= static_cast<uint64_t>(INT32_MAX);
+}
+
 // The memo's parts (failure_memo.cpp).
 int64_t memo_first_check(const re_match_options& options);  // the first memo_check_at
 void consider_memo(re_match_state* state);
@@ -346,7 +351,8 @@ int counted_run(re_match_state* state, re_memo_row* row, const unsigned char* op
 void widen_failed_interval(re_memo_row* row, int32_t from, int32_t to);
 
 // How many characters in a row from input the single-character node accepts;
-// never counts the terminating NUL (no table holds it).
+// never counts the terminating NUL (no table holds it). -1 when the run
+// would carry a position past INT32_MAX (see fits_offset).
 int regrepeat(re_match_state* state, const unsigned char* node);
 
 // Sets every span to -1 unless an attempt already did: what a search that
@@ -368,13 +374,9 @@ const unsigned char* first_node(const re_program* prog);
 // One attempt at position (interpreter.cpp): resets the spans, runs the
 // program, and on a match fills the spans. 1 match, 0 none, RE_ENOMEM when the
 // stack could not grow, RE_EINTERNAL when a damaged program failed before
-// any choice, repeat or group node.
+// any choice, repeat or group node. kStats: the state's stats is not null.
+template <bool kStats>
 int re_try_at(re_match_state* state, const unsigned char* position);
-
-// The two scans (start_plan.cpp): every candidate start from the state's
-// input on, in order, until one matches or a code ends the search.
-int scan_first_char(re_match_state* state);
-int scan_general(re_match_state* state);
 
 // The first place from `from` on where the literal (length bytes, no NUL
 // among them) stands in the NUL-terminated text, or null (literal_search.cpp).

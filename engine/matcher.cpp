@@ -1,13 +1,15 @@
-// The pattern matcher's entry points. regexec and re_search report the
-// leftmost match, taking the first way through the program (alternatives in
-// order, repetitions greedy), with the span of the whole match and of every
-// group. Here they check their arguments, rule a text out by its must-text and
-// hand the search to the scan that the program's hints choose; the
+// The pattern matcher's entry points. regexec, re_search and re_find report
+// the leftmost match, taking the first way through the program (alternatives
+// in order, repetitions greedy), with the span of the whole match and of every
+// group. Here they check their arguments and rule a text out by its
+// must-text; then re_find hands the search to its matcher's strategy
+// (strategy.h), while re_search plans the same scans for its one call, so
+// that a single search costs no more than it did before matchers existed. The
 // interpreter, the start planning, the byte sets, the failure memo and the
 // backtracking stack each have a file of their own.
 #include <cstring>
 
-#include "engine/match_state.h"
+#include "engine/strategy.h"
 
 namespace {
 
@@ -37,9 +39,54 @@ bool offset_within(const char* text, int32_t length, int32_t offset) {
   return offset == 0 || std::memchr(text, '\0', static_cast<std::size_t>(offset)) == nullptr;
 }
 
-void start_search(re_match_state* state, const re_program* prog, const char* text, int32_t length,
-                  int nspans, re_span* spans, re_search_stats* stats,
-                  const re_match_options& options) {
+// A folded must-text is searched for by its first bytes up to this many: it
+// only rules texts out, and a longer prefix rules out hardly any more.
+constexpr int32_t RE_FOLDED_MUST_MAX = 64;
+
+// Where the must-text stands first from `from` on, or null; a folded one in
+// any case of its letters.
+const char* find_must_text(const re_program* prog, const char* from) {
+  if (!re_must_text_folded(prog)) {
+    return find_literal(from, prog->must_text, static_cast<std::size_t>(prog->must_len));
+  }
+  char lowered[RE_FOLDED_MUST_MAX];
+  const int32_t length = re_must_text_bytes(prog, lowered, RE_FOLDED_MUST_MAX);
+  return find_literal_folded(from, lowered, static_cast<std::size_t>(length));
+}
+
+// What every search checks before it runs: true to go on, with *must_at
+// where the must-text stands; false with the result in *result.
+bool check_text(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                re_search_stats* stats, const char** must_at, int* result) {
+  if (!offset_within(text, length, offset)) {
+    re_diagnose("offset outside the text");
+    *result = RE_EINVAL;
+    return false;
+  }
+  *must_at = nullptr;
+  if (prog->must_text != nullptr) {
+    *must_at = find_must_text(prog, text + offset);
+    if (*must_at == nullptr) {
+      if (stats != nullptr) {
+        stats->why = RE_WHY_MUST_TEXT;
+      }
+      *result = 0;
+      return false;
+    }
+    // Every match holds the must-text, so none ends before its first place.
+    if (!fits_offset(reinterpret_cast<const unsigned char*>(text),
+                     reinterpret_cast<const unsigned char*>(*must_at))) {
+      re_diagnose("text too long for 32-bit offsets");
+      *result = RE_ETOOLONG;
+      return false;
+    }
+  }
+  return true;
+}
+
+void start_state(re_match_state* state, const re_program* prog, const unsigned char* first,
+                 const re_match_options& options, const char* text, int32_t length, int nspans,
+                 re_span* spans, re_search_stats* stats) {
   state->prog = prog;
   state->text_start = reinterpret_cast<const unsigned char*>(text);
   state->input = state->text_start;
@@ -48,7 +95,7 @@ void start_search(re_match_state* state, const re_program* prog, const char* tex
   state->nspans = nspans;
   state->spans_unset = false;
   state->start_plan = options.start_plan;
-  state->first_node = first_node(prog);
+  state->first_node = first;
   state->memo_allowed = options.memo;
   state->memo_at_once = options.memo_at_once;
   state->steps = 0;
@@ -56,12 +103,43 @@ void start_search(re_match_state* state, const re_program* prog, const char* tex
   state->memo = nullptr;
   state->stats = stats;
   state->trace = nullptr;
+  state->must_at = nullptr;
   state->attempt_at = state->input;
   state->frames = 0;
   state->sets.used = 0;
   state->sets.next = 0;
   stack_init(&state->stack, options.stack_max_bytes);
 }
+
+// The scans from the state's input, chosen by the program's hints: one body
+// for plain and statistics searches. prefix is the first-character scan's
+// literal, plan the general scan's.
+template <bool kStats>
+int run_scans(re_match_state* state, int32_t offset, const char* prefix, std::size_t prefix_length,
+              const re_start_plan* plan) {
+  const re_program* prog = state->prog;
+  if (prog->anchored) {
+    return offset == 0 ? re_try_at<kStats>(state, state->input) : 0;
+  }
+  if (prog->first_char != '\0') {
+    return scan_first_char<kStats>(state, prefix, prefix_length);
+  }
+  return scan_general<kStats>(state, *plan);
+}
+
+// What a statistics search leaves in the record once its scans have run.
+void finish_stats(re_match_state* state, re_search_stats* stats, int result) {
+  stats->memo_used = state->memo != nullptr ? 1 : 0;
+  stats->memo_bytes = memo_bytes(state);
+  if (result == 0) {
+    explain_no_match(stats);
+  } else {
+    stats->furthest_offset = -1;
+    stats->furthest_node = -1;
+  }
+}
+
+// ---- re_search: planned for its one call ---------------------------------------------
 
 // A search with no match leaves every span unset, as an attempt does when it
 // starts; the shortcuts below answer without one, so they do the same.
@@ -75,21 +153,12 @@ int no_match(int nspans, re_span* spans) {
   return 0;
 }
 
-int literal_match(const char* text, const char* at, std::size_t literal_length, int nspans,
-                  re_span* spans) {
-  no_match(nspans, spans);
-  if (spans != nullptr && nspans >= 1) {
-    spans[0].start = static_cast<int32_t>(at - text);
-    spans[0].end = spans[0].start + static_cast<int32_t>(literal_length);
-  }
-  return 1;
-}
-
 // What the program's shape settles before any state is set up: -1 when the
 // search must run, else its result. *start is where the first attempt goes:
 // when every match begins with the must-text, no match begins before the
 // place where the prefilter found it, and none that begins there is missed.
-// A program that is one literal matches at that literal's first place.
+// A program that is one literal matches at that literal's first place. The
+// anchored start and literal strategies answer the same way.
 int settle_by_shape(const re_program* prog, const char* text, int32_t offset, const char* must_at,
                     int nspans, re_span* spans, int32_t* start) {
   if (prog->anchored) {
@@ -123,37 +192,120 @@ int settle_by_shape(const re_program* prog, const char* text, int32_t offset, co
   return -1;
 }
 
-// A folded must-text is searched for by its first bytes up to this many: it
-// only rules texts out, and a longer prefix rules out hardly any more.
-constexpr int32_t RE_FOLDED_MUST_MAX = 64;
-
-// Where the must-text stands first from `from` on, or null; a folded one in
-// any case of its letters.
-const char* find_must_text(const re_program* prog, const char* from) {
-  if (!re_must_text_folded(prog)) {
-    return find_literal(from, prog->must_text, static_cast<std::size_t>(prog->must_len));
+// The scans of one search, their plan made here. Apart from the checks, so
+// that a call they answer sets up no large frame.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int search_once(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                int nspans, re_span* spans, re_search_stats* stats,
+                const re_match_options& options, const char* must_at, re_trace* trace) {
+  int32_t start = offset;
+  if (options.start_plan && stats == nullptr) {
+    const int settled = settle_by_shape(prog, text, offset, must_at, nspans, spans, &start);
+    if (settled >= 0) {
+      return settled;
+    }
   }
-  char lowered[RE_FOLDED_MUST_MAX];
-  const int32_t length = re_must_text_bytes(prog, lowered, RE_FOLDED_MUST_MAX);
-  return find_literal_folded(from, lowered, static_cast<std::size_t>(length));
+  re_match_state state;
+  start_state(&state, prog, first_node(prog), options, text, length, nspans, spans, stats);
+  state.trace = stats != nullptr ? trace : nullptr;
+  state.must_at = must_at;
+  state.input = state.text_start + start;
+  re_start_plan plan;
+  const bool general = !prog->anchored && prog->first_char == '\0';
+  if (general) {
+    plan_general_scan(prog, options.start_plan, stats != nullptr, &state.sets, &plan);
+  }
+  int result = 0;
+  if (stats != nullptr) {
+    result = run_scans<true>(&state, start, nullptr, 0, &plan);
+    finish_stats(&state, stats, result);
+  } else {
+    const char* prefix =
+        options.start_plan && prog->first_char != '\0' ? first_char_prefix(prog) : nullptr;
+    result = run_scans<false>(&state, start, prefix, prefix != nullptr ? std::strlen(prefix) : 0,
+                              &plan);
+  }
+  finish_search(&state);
+  return result;
 }
 
-// The options of every public search.
-constexpr re_match_options kDefaultOptions{};
+// ---- re_find: planned once ----------------------------------------------------------------
 
-int run_scan(re_match_state* state, int32_t offset) {
-  const re_program* prog = state->prog;
-  state->input = state->text_start + offset;
-  if (prog->anchored) {
-    return offset == 0 ? re_try_at(state, state->input) : 0;
-  }
-  if (prog->first_char != '\0') {
-    return scan_first_char(state);
-  }
-  return scan_general(state);
+// A statistics search on a matcher: the interpreter's scans with their
+// statistics plan, whatever the strategy, from the offset itself, so that it
+// counts what re_search counts. Apart, so that its state takes no room in a
+// plain search's frame.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int find_with_stats(const re_matcher& m, const char* text, int32_t length, int32_t offset,
+                    int nspans, re_span* spans, re_search_stats* stats, const char* must_at) {
+  re_match_state state;
+  start_search(&state, m, text, length, nspans, spans, stats);
+  state.must_at = must_at;
+  state.input = state.text_start + offset;
+  const int result = run_scans<true>(&state, offset, nullptr, 0, &m.stats);
+  finish_stats(&state, stats, result);
+  finish_search(&state);
+  return result;
 }
 
 }  // namespace
+
+int literal_match(const char* text, const char* at, std::size_t literal_length, int nspans,
+                  re_span* spans) {
+  if (!fits_offset(reinterpret_cast<const unsigned char*>(text),
+                   reinterpret_cast<const unsigned char*>(at + literal_length))) {
+    re_diagnose("text too long for 32-bit offsets");
+    return RE_ETOOLONG;
+  }
+  no_match(nspans, spans);
+  if (spans != nullptr && nspans >= 1) {
+    spans[0].start = static_cast<int32_t>(at - text);
+    spans[0].end = spans[0].start + static_cast<int32_t>(literal_length);
+  }
+  return 1;
+}
+
+void start_search(re_match_state* state, const re_matcher& m, const char* text, int32_t length,
+                  int nspans, re_span* spans, re_search_stats* stats) {
+  start_state(state, m.prog, m.first_node, m.options, text, length, nspans, spans, stats);
+  // The tables the planning built, so that no search builds them again.
+  state->sets.used = m.sets.used;
+  std::memcpy(state->sets.slots, m.sets.slots,
+              static_cast<std::size_t>(m.sets.used) * sizeof m.sets.slots[0]);
+}
+
+void finish_search(re_match_state* state) {
+  release_memo(state);
+  stack_release(&state->stack);
+}
+
+int matcher_search(const re_matcher& m, re_scratch* scratch, const char* text, int32_t length,
+                   int32_t offset, int nspans, re_span* spans, re_search_stats* stats) {
+  if (stats != nullptr) {
+    clear_stats(stats);
+  }
+  if (text == nullptr) {
+    re_diagnose("NULL argument to re_find");
+    return RE_EINVAL;
+  }
+  const char* must_at = nullptr;
+  int result = 0;
+  if (!check_text(m.prog, text, length, offset, stats, &must_at, &result)) {
+    return result;
+  }
+  if (stats != nullptr) {
+    return find_with_stats(m, text, length, offset, nspans, spans, stats, must_at);
+  }
+  if (m.prog->anchored && offset != 0) {
+    return 0;  // no match starts past the text's start, and no attempt leaves the spans
+  }
+  const re_find_call call{&m, scratch, text, length, offset, nspans, spans, must_at};
+  return m.strategy->find(call);
+}
 
 int re_search_with(const re_program* prog, const char* text, int32_t length, int32_t offset,
                    int nspans, re_span* spans, re_search_stats* stats,
@@ -175,46 +327,16 @@ int re_search_traced_with(const re_program* prog, const char* text, int32_t leng
     re_diagnose("corrupted regexp");
     return RE_EINVAL;
   }
-  if (!offset_within(text, length, offset)) {
-    re_diagnose("offset outside the text");
-    return RE_EINVAL;
-  }
   const char* must_at = nullptr;
-  if (prog->must_text != nullptr) {
-    must_at = find_must_text(prog, text + offset);
-    if (must_at == nullptr) {
-      if (stats != nullptr) {
-        stats->why = RE_WHY_MUST_TEXT;
-      }
-      return 0;
-    }
+  int result = 0;
+  if (!check_text(prog, text, length, offset, stats, &must_at, &result)) {
+    return result;
   }
-  int32_t start = offset;
-  if (options.start_plan && stats == nullptr) {
-    const int settled = settle_by_shape(prog, text, offset, must_at, nspans, spans, &start);
-    if (settled >= 0) {
-      return settled;
-    }
-  }
-  re_match_state state;
-  start_search(&state, prog, text, length, nspans, spans, stats, options);
-  state.trace = stats != nullptr ? trace : nullptr;
-  state.must_at = must_at;
-  const int result = run_scan(&state, start);
-  if (stats != nullptr) {
-    stats->memo_used = state.memo != nullptr ? 1 : 0;
-    stats->memo_bytes = memo_bytes(&state);
-    if (result == 0) {
-      explain_no_match(stats);
-    } else {
-      stats->furthest_offset = -1;
-      stats->furthest_node = -1;
-    }
-  }
-  release_memo(&state);
-  stack_release(&state.stack);
-  return result;
+  return search_once(prog, text, length, offset, nspans, spans, stats, options, must_at, trace);
 }
+
+// The options of every public search.
+constexpr re_match_options kDefaultOptions{};
 
 int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset, int nspans,
               re_span* spans, re_search_stats* stats) {
@@ -239,4 +361,16 @@ int re_search_traced(const re_program* prog, const char* text, int32_t length, i
 
 int regexec(const re_program* prog, const char* text, int nspans, re_span* spans) {
   return re_search_with(prog, text, -1, 0, nspans, spans, nullptr, kDefaultOptions);
+}
+
+int re_find(const re_matcher* m, re_scratch* scratch, const char* text, int32_t length,
+            int32_t offset, int nspans, re_span* spans, re_search_stats* stats) {
+  if (m == nullptr) {
+    if (stats != nullptr) {
+      clear_stats(stats);
+    }
+    re_diagnose("NULL argument to re_find");
+    return RE_EINVAL;
+  }
+  return matcher_search(*m, scratch, text, length, offset, nspans, spans, stats);
 }

@@ -15,6 +15,7 @@ const re_message re_messages[re_message_count] = {
     {RE_EBRACKET, "brackets [] not balanced"},
     {RE_EQUANT, "quantifier operator invalid"},
     {RE_EESCAPE, "invalid escape \\ sequence"},
+    {RE_ETOOLONG, "text over 2147483647 bytes long"},
     {RE_EINTERNAL, "internal error!"},
     {1, "unknown error code (0x%x)!"},
 };

@@ -4,15 +4,10 @@
 // all sets together; the plain scan gives the same answers, byte by byte.
 #include "engine/match_state.h"
 
-// Aligned blocks never cross a page, so a block that holds the terminating
-// NUL may be read whole; sanitizers would take that for an overrun, so their
-// builds (and those without SSE2) scan byte by byte.
-#if defined(__SSE2__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
-#if !defined(__has_feature)
+// The block scan where vector_code.h allows SSE2; elsewhere byte by byte.
+#include "engine/vector_code.h"
+#ifdef RE_VECTOR_SSE2
 #define RE_PREFIX_BLOCKS 1
-#elif !__has_feature(address_sanitizer)
-#define RE_PREFIX_BLOCKS 1
-#endif
 #endif
 #ifdef RE_PREFIX_BLOCKS
 #include <emmintrin.h>

@@ -4,18 +4,14 @@
 // attempt, from the search's offset on.
 #include <cstring>
 
-#include "engine/match_state.h"
+#include "engine/start_plan.h"
 
-// Where SSE2 is at hand, first-byte sets of a few ranges are searched sixteen
-// bytes at a time, in aligned blocks: a block never crosses a page, so the rest
-// of the block that holds the terminating NUL can be read. Sanitizers would
-// take that read for an overrun, so their builds search a byte at a time.
-#if defined(__SSE2__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
-#if !defined(__has_feature)
+// Where vector_code.h allows SSE2, first-byte sets of a few ranges are
+// searched sixteen bytes at a time, in aligned blocks; elsewhere a byte at a
+// time.
+#include "engine/vector_code.h"
+#ifdef RE_VECTOR_SSE2
 #define RE_BLOCK_SCAN 1
-#elif !__has_feature(address_sanitizer)
-#define RE_BLOCK_SCAN 1
-#endif
 #endif
 #ifdef RE_BLOCK_SCAN
 #include <emmintrin.h>
@@ -31,38 +27,12 @@ constexpr int RE_FIRST_WALK_NODES = 256;
 // attempt at every position.
 constexpr int RE_FIRST_SET_WORTH = 200;
 
-// Top-level alternatives that all begin with a literal: that many are
-// compared at a candidate before an attempt is made there.
-constexpr int RE_LITERAL_CHOICES_MAX = 8;
-
-// The candidate check: the steps of a program's only way that leave no
-// choice, run over a candidate before an attempt. Eight cover ordinary
-// expressions (a word, a space, a word) and keep the check short.
-constexpr int RE_CHECK_STEPS = 8;
-// The ways of a top-level choice checked, each with steps of its own: a few
-// cover word lists ('[Ss]herlock|[Hh]olmes'), and each costs its steps at
-// every candidate.
-constexpr int RE_CHECK_WAYS = 4;
-
-// One step: a byte in the set, or a run of such bytes at least minimum long.
-struct re_check_step {
-  bool run;
-  int minimum;
-  re_byte_set accepts;
-};
-
 // The prefix filter's sets are joined over at most this many alternatives:
 // past them, the walk costs more per search than the sets save.
 constexpr int RE_PREFIX_WAYS_MAX = 16;
 
-// First-byte sets this small are searched with strcspn, which the C library
-// does many bytes at a time; larger ones made of at most RE_FIRST_RANGES_MAX
-// ranges of bytes sixteen at a time where SSE2 is at hand (each range costs a
-// compare per block); any other with a table, a byte at a time.
-constexpr int RE_FIRST_LIST_MAX = 16;
-constexpr int RE_FIRST_RANGES_MAX = 4;
-
-bool is_abort(int result) { return result == RE_ENOMEM; }
+// Codes that end a search; any other failed attempt is dropped.
+bool is_abort(int result) { return result == RE_ENOMEM || result == RE_ETOOLONG; }
 
 // The only alternative of the top-level ALT, or null when there are several
 // or the first node is no ALT.
@@ -146,30 +116,6 @@ bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget, b
   }
 }
 
-// What the general scan learns from the program before its first attempt.
-struct re_start_plan {
-  bool use_first;      // only positions whose byte is in first can start a match
-  bool first_vouched;  // and no way holds only at the first position or the NUL: the
-                       // first position needs no attempt either when its byte is not in first
-  re_byte_set first;   // with NUL added, so that a search for it stops at the end
-  char first_list[RE_FIRST_LIST_MAX + 1];  // first as a string, when it is that small
-  int first_count;                         // bytes in first, NUL not counted
-  int range_count;                         // first as ranges low..high, when few
-  unsigned char range_low[RE_FIRST_RANGES_MAX];
-  unsigned char range_high[RE_FIRST_RANGES_MAX];
-  const unsigned char* lead;  // the STAR or PLUS that begins every way, or null
-  bool lead_alone;            // the lead is the whole program: an attempt is its run
-  const char* lead_literal;   // the must-text, when it is the lead's continuation
-  std::size_t lead_literal_length;
-  re_byte_set lead_accepts;                      // then what the lead's operand accepts
-  int lead_minimum;                              // and its least count: 0 for STAR, 1 for PLUS
-  int literal_count;                             // top-level alternatives, when each begins
-  const char* literals[RE_LITERAL_CHOICES_MAX];  // with a literal: those literals
-  re_prefix_filter prefix;                       // a candidate's first bytes
-  int way_count;                                 // the candidate check: ways that each
-  int step_count[RE_CHECK_WAYS];                 // have their steps; a candidate passes
-  re_check_step steps[RE_CHECK_WAYS][RE_CHECK_STEPS];  // when one of them holds
-};
 
 // The first node from node on that may consume a character: a single
 // alternative's ALT leads into it, and group nodes and EMPTY consume nothing
@@ -532,11 +478,12 @@ const unsigned char* leading_repeat(const re_program* prog) {
   return countable ? branch : nullptr;
 }
 
-// A statistics search attempts where a literal compared first would have
-// ruled a candidate out, so that the failure there is seen.
-void plan_general_scan(re_match_state* state, re_start_plan* out) {
-  const re_program* prog = state->prog;
-  re_start_plan& plan = *out;  // filled in place: it is large, and planned per search
+}  // namespace
+
+void plan_general_scan(const re_program* prog, bool start_plan, bool stats, re_set_cache* cache,
+                       re_start_plan* out) {
+  re_start_plan& plan = *out;  // filled in place: it is large
+  re_set_cache& sets = *cache;
   plan.use_first = false;
   plan.first_vouched = false;
   plan.first_count = 0;
@@ -550,34 +497,36 @@ void plan_general_scan(re_match_state* state, re_start_plan* out) {
   plan.prefix.count = 0;
   plan.way_count = 0;
   plan.prefix.listed = false;
-  if (state->start_plan) {
-    if (state->stats == nullptr) {
+  if (start_plan) {
+    if (!stats) {
       plan_literal_choices(prog, &plan);
     }
     plan.lead = leading_repeat(prog);
     // The literals themselves reject better; a leading repeat is skipped
     // over by the scan, and its run is no fixed prefix.
-    if (state->stats == nullptr && plan.literal_count == 0 && plan.lead == nullptr) {
-      plan_prefix_sets(prog, &plan, &state->sets);
-      plan_check_steps(prog, &plan, &state->sets);
+    if (!stats && plan.literal_count == 0 && plan.lead == nullptr) {
+      plan_prefix_sets(prog, &plan, &sets);
+      plan_check_steps(prog, &plan, &sets);
     }
   }
   if (plan.lead != nullptr) {
     const unsigned char* next = re_next_node(plan.lead);
-    plan.lead_alone = state->stats == nullptr && re_opcode_of(next) == END;
+    plan.lead_alone = !stats && re_opcode_of(next) == END;
     if (prog->must_text != nullptr && re_opcode_of(next) == LITERAL &&
         reinterpret_cast<const char*>(re_operand(next)) == prog->must_text) {
       plan.lead_literal = prog->must_text;
       plan.lead_literal_length = static_cast<std::size_t>(prog->must_len);
       plan.lead_accepts = re_byte_set{};
-      add_accepted(&state->sets, &plan.lead_accepts, re_operand(plan.lead));
+      add_accepted(&sets, &plan.lead_accepts, re_operand(plan.lead));
       plan.lead_minimum = re_opcode_of(plan.lead) == PLUS ? 1 : 0;
     }
   }
-  if (state->start_plan && plan.lead_literal == nullptr) {
-    plan_first_bytes(prog, &plan, &state->sets);
+  if (start_plan && plan.lead_literal == nullptr) {
+    plan_first_bytes(prog, &plan, &sets);
   }
 }
+
+namespace {
 
 #ifdef RE_BLOCK_SCAN
 // A bit per byte of the block that lies in one of the ranges or is NUL.
@@ -629,20 +578,9 @@ const unsigned char* next_candidate(const re_start_plan& plan, const unsigned ch
   return p;
 }
 
-// The next position from `from` that holds `wanted`, and all of `prefix`
-// when there is one (compared before any attempt: it is the literal that the
-// attempt would compare first); null when there is none.
-const unsigned char* next_first_char(const char* from, char wanted, const char* prefix) {
-  for (const char* p = std::strchr(from, wanted); p != nullptr; p = std::strchr(p + 1, wanted)) {
-    int i = 1;
-    while (prefix != nullptr && prefix[i] != '\0' && p[i] == prefix[i]) {
-      ++i;
-    }
-    if (prefix == nullptr || prefix[i] == '\0') {
-      return reinterpret_cast<const unsigned char*>(p);
-    }
-  }
-  return nullptr;
+// The next position from `from` that holds `wanted`; null when there is none.
+const unsigned char* next_first_char(const char* from, char wanted) {
+  return reinterpret_cast<const unsigned char*>(std::strchr(from, wanted));
 }
 
 }  // namespace
@@ -651,20 +589,24 @@ const unsigned char* next_first_char(const char* from, char wanted, const char* 
 // only branch begins with a longer literal (and no statistics are kept), only
 // those where all of it stands. A damaged attempt is dropped here, but an
 // aborted search is not.
-int scan_first_char(re_match_state* state) {
-  const re_program* prog = state->prog;
-  const char wanted = prog->first_char;
+const char* first_char_prefix(const re_program* prog) {
   const unsigned char* branch = only_branch(prog);
-  const char* prefix = nullptr;
-  if (state->start_plan && state->stats == nullptr && branch != nullptr &&
-      re_opcode_of(branch) == LITERAL) {
-    const char* literal = reinterpret_cast<const char*>(re_operand(branch));
-    prefix = literal[0] == wanted && literal[1] != '\0' ? literal : nullptr;
+  if (branch == nullptr || re_opcode_of(branch) != LITERAL) {
+    return nullptr;
   }
-  const std::size_t prefix_length = prefix != nullptr ? std::strlen(prefix) : 0;
+  const char* literal = reinterpret_cast<const char*>(re_operand(branch));
+  return literal[0] == prog->first_char && literal[1] != '\0' ? literal : nullptr;
+}
+
+template <bool kStats>
+int scan_first_char(re_match_state* state, const char* prefix, std::size_t prefix_length) {
+  const char wanted = state->prog->first_char;
   const unsigned char* p = state->input;
   for (;;) {
-    const int result = re_try_at(state, p);
+    if (!fits_offset(state->text_start, p)) {
+      return RE_ETOOLONG;
+    }
+    const int result = re_try_at<kStats>(state, p);
     if (result > 0 || is_abort(result)) {
       return result;
     }
@@ -674,7 +616,7 @@ int scan_first_char(re_match_state* state) {
     const char* from = reinterpret_cast<const char*>(p + 1);
     p = prefix != nullptr
             ? reinterpret_cast<const unsigned char*>(find_literal(from, prefix, prefix_length))
-            : next_first_char(from, wanted, nullptr);
+            : next_first_char(from, wanted);
     if (p == nullptr) {
       return 0;
     }
@@ -732,15 +674,17 @@ int repeat_match(re_match_state* state, const unsigned char* p, int run) {
 
 }  // namespace
 
-int scan_general(re_match_state* state) {
-  re_start_plan plan;
-  plan_general_scan(state, &plan);
+template <bool kStats>
+int scan_general(re_match_state* state, const re_start_plan& plan) {
   const unsigned char* first = state->input;
   // When the first bytes vouch for every way, the first position is a
   // candidate like any other; a search that then attempts nowhere leaves the
   // spans unset, as an attempt there would have.
-  const bool vouched = plan.first_vouched && state->stats == nullptr;
+  const bool vouched = plan.first_vouched && !kStats;
   for (const unsigned char* p = first;;) {
+    if (!fits_offset(state->text_start, p)) {
+      return RE_ETOOLONG;
+    }
     const bool attempt = p != first ? worth_attempt(plan, p)
                          : vouched  ? set_has(plan.first, *p) && worth_attempt(plan, p)
                                     : true;
@@ -748,15 +692,14 @@ int scan_general(re_match_state* state) {
       // As an attempt would: the longest run, if long enough, is the match.
       state->input = p;
       const int run = regrepeat(state, re_operand(plan.lead));
-      const bool fits = static_cast<uint64_t>(p + run - state->text_start) <= INT32_MAX;
-      if (!fits) {
-        return re_try_at(state, p);  // which says why
+      if (run < 0) {
+        return RE_ETOOLONG;
       }
       if (run >= (re_opcode_of(plan.lead) == PLUS ? 1 : 0)) {
         return repeat_match(state, p, run);
       }
     } else if (attempt) {
-      const int result = re_try_at(state, p);
+      const int result = re_try_at<kStats>(state, p);
       if (result != 0) {
         return result;
       }
@@ -769,6 +712,9 @@ int scan_general(re_match_state* state) {
     if (plan.lead != nullptr) {
       state->input = p;
       const int run = regrepeat(state, re_operand(plan.lead));
+      if (run < 0) {
+        return RE_ETOOLONG;
+      }
       skip = run > 1 ? run : 1;
     }
     p += skip;
@@ -784,3 +730,8 @@ int scan_general(re_match_state* state) {
     }
   }
 }
+
+template int scan_first_char<false>(re_match_state*, const char*, std::size_t);
+template int scan_first_char<true>(re_match_state*, const char*, std::size_t);
+template int scan_general<false>(re_match_state*, const re_start_plan&);
+template int scan_general<true>(re_match_state*, const re_start_plan&);

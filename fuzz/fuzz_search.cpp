@@ -250,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const EngineAnswer engine = SearchEngine(expression, text, &compile_result);
   CheckRegexObject(expression, text, compile_result, engine);
   const CResultLines lines = BuildResultLines(expression, text);
-  if (lines.m_selected != 0 || lines.m_lines != ExpectedLines(text, compile_result, engine)) {
+  if (lines.m_lines != ExpectedLines(text, compile_result, engine)) {
     fennick_fuzz::Fault("BuildResultLines differs from the engine's answer", expression, text);
   }
   if (fennick_fuzz::LiveBlocks() != 0) {

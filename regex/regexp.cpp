@@ -22,7 +22,8 @@ std::string CRegExpException::GetErrorMessage() const {
   return std::string(buffer);
 }
 
-CRegExp::CRegExp(const char* expression) : m_program(nullptr), m_text(), m_spans() {
+CRegExp::CRegExp(const char* expression)
+    : m_program(nullptr), m_matcher(nullptr), m_scratch(nullptr), m_text(), m_spans() {
   // re_compile stores the program only on success, so a throw here holds
   // nothing that needs releasing.
   CheckResult(re_compile(&m_program, expression));
@@ -30,7 +31,8 @@ CRegExp::CRegExp(const char* expression) : m_program(nullptr), m_text(), m_spans
 }
 
 CRegExp::CRegExp(const char* expression, unsigned options)
-    : m_program(nullptr), m_options(options), m_text(), m_spans() {
+    : m_program(nullptr), m_matcher(nullptr), m_scratch(nullptr), m_options(options), m_text(),
+      m_spans() {
   CheckResult(re_compile_with(&m_program, expression, options, nullptr));
   TakeProgram();
 }
@@ -41,21 +43,32 @@ void CRegExp::TakeProgram() {
     CheckResult(count);
     m_spans.resize(static_cast<std::size_t>(count));
     ResetMatches();
+    CheckResult(re_prepare(&m_matcher, m_program));
+    CheckResult(re_scratch_new(&m_scratch));
   } catch (...) {
     // The destructor does not run for a half-built object: release here and
     // let the caller see exactly what was thrown.
-    re_release(m_program);
+    ReleaseEngineParts();
     throw;
   }
 }
 
-CRegExp::~CRegExp() { re_release(m_program); }
+CRegExp::~CRegExp() { ReleaseEngineParts(); }
+
+void CRegExp::ReleaseEngineParts() {
+  re_scratch_release(m_scratch);
+  re_matcher_release(m_matcher);
+  re_release(m_program);
+}
 
 bool CRegExp::Match(const std::string& text) {
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
+    CheckResult(RE_ETOOLONG);  // refused before the copy: no span could hold its offsets
+  }
   m_text = text;
   ResetMatches();
-  const int result =
-      regexec(m_program, m_text.c_str(), static_cast<int>(m_spans.size()), m_spans.data());
+  const int result = re_find(m_matcher, m_scratch, m_text.c_str(), -1, 0,
+                             static_cast<int>(m_spans.size()), m_spans.data(), nullptr);
   CheckResult(result);
   return result > 0;
 }
@@ -89,14 +102,14 @@ std::string CRegExp::Replace(const std::string& text, const std::string& replace
   // copied as it is. Offsets are 32-bit, as the engine's are.
   const std::size_t measured = std::strlen(m_text.c_str());
   if (measured > static_cast<std::size_t>(INT32_MAX)) {
-    CheckResult(RE_ENOMEM);
+    CheckResult(RE_ETOOLONG);
   }
   const auto length = static_cast<int32_t>(measured);
   const int nspans = static_cast<int>(m_spans.size());
   std::vector<re_span> spans(m_spans.size());
   for (int32_t offset = 0; offset <= length;) {
-    const int result =
-        re_search(m_program, m_text.c_str(), length, offset, nspans, spans.data(), nullptr);
+    const int result = re_find(m_matcher, m_scratch, m_text.c_str(), length, offset, nspans,
+                               spans.data(), nullptr);
     CheckResult(result);
     if (result == 0) {
       break;

@@ -24,7 +24,8 @@ class FENNICK_API CRegExpException {
   int m_code;
 };
 
-// One compiled expression. Not copyable: a program has exactly one owner.
+// One compiled expression, with its prepared matcher and a scratch for its
+// searches. Not copyable: a program has exactly one owner.
 class FENNICK_API CRegExp {
  public:
   // Compiles expression. Throws CRegExpException for a negative engine code;
@@ -59,10 +60,13 @@ class FENNICK_API CRegExp {
 
  private:
   static void CheckResult(int code);
+  void ReleaseEngineParts();
   // Sizes the spans for the program just compiled; releases it on a throw.
   void TakeProgram();
 
   re_program* m_program;
+  re_matcher* m_matcher;  // m_program's, released before it
+  re_scratch* m_scratch;
   unsigned m_options = 0;  // what it was compiled with
   std::string m_text;
   std::vector<re_span> m_spans;

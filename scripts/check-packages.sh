@@ -42,7 +42,7 @@ for f in usr/bin/fennick-cli usr/share/man/man1/fennick-cli.1.gz usr/share/doc/f
   usr/share/doc/fennick-cli/copyright usr/share/doc/fennick-cli/changelog.gz; do
   grep -qx "./$f" "$work/cli.list" || fail "fennick-cli's .deb lacks /$f"
 done
-for f in usr/include/fennick/engine/engine.h usr/include/fennick/engine/program.h \
+for f in usr/include/fennick/engine/engine.h \
   usr/include/fennick/engine/export.h usr/include/fennick/regex/regexp.h \
   usr/lib/libfennick.a usr/lib/libfennick-regex.a usr/lib/cmake/fennick/fennick-config.cmake \
   usr/lib/cmake/fennick/fennick-config-version.cmake usr/lib/pkgconfig/fennick.pc \

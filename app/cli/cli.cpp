@@ -3,17 +3,27 @@
 // error stream and exit status 2; nothing is cut short silently.
 #include "app/cli/cli.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "app/cli/inspect_report.h"
 #include "app/cli/options.h"
+#include "app/cli/ordered_output.h"
 #include "app/cli/replace_report.h"
 #include "app/cli/report.h"
+#include "app/cli/text_run.h"
+#include "app/cli/text_source.h"
 #include "app/cli/workbench.h"
 #include "app/program_listing.h"
 #include "app/result_lines.h"
@@ -60,7 +70,7 @@ void Complain(FILE* err, const std::string& message) {
 }
 
 // All of fd as bytes; false with a message when it cannot be read whole.
-bool ReadAll(int fd, std::string& text, std::string& error) {
+bool ReadAll(int fd, const std::string& name, std::string& text, std::string& error) {
   text.clear();
   char chunk[kReadChunk];
   for (;;) {
@@ -72,11 +82,11 @@ bool ReadAll(int fd, std::string& text, std::string& error) {
       continue;
     }
     if (got < 0) {
-      error = std::string("cannot read standard input: ") + std::strerror(errno);
+      error = "cannot read " + name + ": " + std::strerror(errno);
       return false;
     }
     if (text.size() + static_cast<std::size_t>(got) > kMaxTextBytes) {
-      error = "standard input is longer than " + std::to_string(kMaxTextBytes) + " bytes";
+      error = name + " is longer than " + std::to_string(kMaxTextBytes) + " bytes";
       return false;
     }
     text.append(chunk, static_cast<std::size_t>(got));
@@ -127,18 +137,22 @@ int UsageError(const CCliStreams& streams, const std::string& message) {
   return kExitTrouble;
 }
 
-// The expression of -f FILE: its bytes, one final line feed dropped.
-bool ReadExpressionFile(const std::string& path, std::string& expression, FILE* err) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
+// The expression of -f FILE (FILE "-": standard input): its bytes, one
+// final line feed dropped.
+bool ReadExpressionFile(const std::string& path, int in_fd, std::string& expression, FILE* err) {
+  const bool from_stdin = path == "-";
+  const int fd = from_stdin ? in_fd : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     Complain(err, "cannot read '" + path + "': " + std::strerror(errno));
     return false;
   }
   std::string error;
-  const bool read = ReadAll(fileno(file), expression, error);
-  std::fclose(file);
+  const bool read = ReadAll(fd, from_stdin ? "standard input" : "'" + path + "'", expression, error);
+  if (!from_stdin) {
+    close(fd);
+  }
   if (!read) {
-    Complain(err, "cannot read '" + path + "': " + std::strerror(errno));
+    Complain(err, error);
     return false;
   }
   if (!expression.empty() && expression.back() == '\n') {
@@ -157,16 +171,136 @@ bool UseColour(CliColor color, FILE* out) {
   return isatty(fileno(out)) == 1 && (no_color == nullptr || *no_color == '\0');
 }
 
-int RunReport(const CliOptions& options, const std::string& expression, const std::string& text,
-              const CCliStreams& streams) {
-  CReport report;
-  if (options.m_trace) {
-    report = BuildTraceReport(options, expression, text);
-  } else if (options.m_replace) {
-    report = BuildReplaceReport(options, expression, text);
-  } else {
-    report = BuildReport(options, expression, text, UseColour(options.m_color, streams.m_out));
+// The texts of a run, in order: the files of --text-file, else TEXT, else
+// standard input. A file named "-" is standard input.
+struct CTextPlan {
+  std::string m_file;  // the --text-file argument; empty for TEXT and plain stdin
+  bool m_from_file = false;
+};
+
+std::vector<CTextPlan> TextsOf(const CliOptions& options) {
+  std::vector<CTextPlan> texts;
+  for (const std::string& file : options.m_text_files) texts.push_back({file, true});
+  if (texts.empty()) {
+    texts.push_back({"", false});
   }
+  return texts;
+}
+
+std::unique_ptr<CTextSource> OpenText(const CliOptions& options, const CTextPlan& plan,
+                                      const CCliStreams& streams, std::string& error) {
+  if (plan.m_from_file && plan.m_file != "-") {
+    return CTextSource::OfFile(plan.m_file, error);
+  }
+  if (plan.m_from_file || options.m_text_from_stdin) {
+    return CTextSource::OfDescriptor(streams.m_in_fd, "standard input");
+  }
+  return CTextSource::OfString(options.m_text);
+}
+
+// The name that starts a text's result lines, or none.
+std::string FileNameOf(const CliOptions& options, const CTextPlan& plan) {
+  const bool named = options.m_file_names == CliFileNames::kAlways ||
+                     (options.m_file_names == CliFileNames::kAuto && options.m_text_files.size() > 1);
+  if (!named) {
+    return "";
+  }
+  return !plan.m_from_file ? "(text)" : plan.m_file == "-" ? "(standard input)" : plan.m_file;
+}
+
+// Status of several texts, as grep's: 2 if any failed, else 0 if any matched.
+int Combined(int so_far, int status) {
+  if (so_far == kExitTrouble || status == kExitTrouble) {
+    return kExitTrouble;
+  }
+  return so_far == kExitMatch || status == kExitMatch ? kExitMatch : kExitNoMatch;
+}
+
+// Searches every text, several at once when there are several, and returns
+// the run's status; the output keeps the order of the texts.
+int SearchTexts(const CliOptions& options, const std::string& expression,
+                const CCompiledExpression& program, const CCliStreams& streams) {
+  const std::vector<CTextPlan> texts = TextsOf(options);
+  COrderedOutput output(streams.m_out, streams.m_err, texts.size());
+  std::vector<int> statuses(texts.size(), kExitNoMatch);
+  std::vector<CSearchTotals> totals(texts.size());
+  const bool keep_stats = options.m_why || options.m_stats;
+  const bool colour = UseColour(options.m_color, streams.m_out);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> out_of_memory{false};
+  const auto work = [&] {
+    for (std::size_t slot = next++; slot < texts.size(); slot = next++) {
+      try {
+        std::string error;
+        std::unique_ptr<CTextSource> source = OpenText(options, texts[slot], streams, error);
+        if (source == nullptr) {
+          output.Err(slot, std::string(kProgramName) + ": " + error);
+          statuses[slot] = kExitTrouble;
+        } else if (!output.Stopped()) {
+          const CTextRun run{&options,    &expression, &program, FileNameOf(options, texts[slot]),
+                             colour,      keep_stats ? &totals[slot] : nullptr,
+                             &output,     slot};
+          statuses[slot] = RunText(run, *source);
+        }
+      } catch (const std::bad_alloc&) {
+        output.Err(slot, std::string(kProgramName) + ": out of memory");
+        statuses[slot] = kExitTrouble;
+        out_of_memory = true;
+      }
+      output.Finish(slot);
+    }
+  };
+  const std::size_t workers =
+      std::min<std::size_t>(texts.size(), std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < workers; ++i) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads: the ones there are take every text
+    }
+  }
+  work();
+  for (std::thread& thread : threads) thread.join();
+
+  int status = kExitNoMatch;
+  for (const int one : statuses) status = Combined(status, one);
+  if (options.m_quiet && std::find(statuses.begin(), statuses.end(), kExitMatch) != statuses.end()) {
+    status = kExitMatch;  // as grep -q: a selected line outweighs an error
+  }
+  if (std::fflush(streams.m_out) != 0 || output.OutError() != 0) {
+    const int error = output.OutError() != 0 ? output.OutError() : errno;
+    Complain(streams.m_err, std::string("cannot write standard output: ") + std::strerror(error));
+    return kExitTrouble;
+  }
+  if (options.m_stats && !out_of_memory) {
+    CSearchTotals all;
+    all.m_strategy = program.Strategy();
+    for (const CSearchTotals& one : totals) all.Merge(one);
+    // Statistics that cannot be written must not pass for a quiet success.
+    if (!WriteText(streams.m_err, JoinedLines(ReportStatsLines(all)))) {
+      return kExitTrouble;
+    }
+  }
+  return status;
+}
+
+// --replace and --trace: the one text (TEXT, or all of standard input) whole.
+int RunWholeText(const CliOptions& options, const std::string& expression,
+                 const CCliStreams& streams) {
+  std::string text = options.m_text;
+  if (options.m_text_from_stdin) {
+    std::string error;
+    if (!ReadAll(streams.m_in_fd, "standard input", text, error)) {
+      Complain(streams.m_err, error);
+      return kExitTrouble;
+    }
+  }
+  if (RefuseNul("text", text, streams.m_err)) {
+    return kExitTrouble;
+  }
+  const CReport report = options.m_trace ? BuildTraceReport(options, expression, text)
+                                         : BuildReplaceReport(options, expression, text);
   const int status = Deliver(JoinedLines(report.m_out), report.m_status, streams);
   WriteText(streams.m_err, JoinedLines(report.m_err));
   return status;
@@ -175,7 +309,7 @@ int RunReport(const CliOptions& options, const std::string& expression, const st
 int RunOneShot(const CliOptions& options, const CCliStreams& streams) {
   std::string expression = options.m_expression;
   if (options.m_expression_from_file &&
-      !ReadExpressionFile(options.m_expression_file, expression, streams.m_err)) {
+      !ReadExpressionFile(options.m_expression_file, streams.m_in_fd, expression, streams.m_err)) {
     return kExitTrouble;
   }
   if (RefuseNul("expression", expression, streams.m_err)) {
@@ -188,25 +322,19 @@ int RunOneShot(const CliOptions& options, const CCliStreams& streams) {
     const CReport report = BuildExplainReport(options, expression);
     return Deliver(JoinedLines(report.m_out), report.m_status, streams);
   }
-  std::string text = options.m_text;
-  if (options.m_text_from_stdin) {
-    std::string error;
-    if (!ReadAll(streams.m_in_fd, text, error)) {
-      Complain(streams.m_err, error);
-      return kExitTrouble;
-    }
+  if (options.m_replace || options.m_trace) {
+    return RunWholeText(options, expression, streams);
   }
-  if (RefuseNul("text", text, streams.m_err)) {
-    return kExitTrouble;
+  const CCompiledExpression program(expression, options.m_search_options);
+  if (program.Result() < 0 && (Streams(options) || options.m_matching)) {
+    // A stream run compiles once for every text; the error is the report.
+    const CReport report = BuildReport(options, expression, "", false);
+    return Deliver(JoinedLines(report.m_out), kExitTrouble, streams);
   }
-  // The search options are the report's: it compiles with them.
-  if (WantsSearchReport(options) || options.m_search_options != 0 || options.m_replace ||
-      options.m_trace) {
-    return RunReport(options, expression, text, streams);
-  }
-  return Deliver(options.m_spans ? TryItSpans(expression, text) : TryItLines(expression, text),
-                 streams);
+  return SearchTexts(options, expression, program, streams);
 }
+
+int RunParsed(const std::vector<std::string>& arguments, const CCliStreams& streams);
 
 }  // namespace
 
@@ -255,6 +383,17 @@ CCliOutcome DumpLines(const std::string& expression, unsigned options) {
 }
 
 int RunCli(const std::vector<std::string>& arguments, const CCliStreams& streams) {
+  try {
+    return RunParsed(arguments, streams);
+  } catch (const std::bad_alloc&) {
+    Complain(streams.m_err, "out of memory");
+    return kExitTrouble;
+  }
+}
+
+namespace {
+
+int RunParsed(const std::vector<std::string>& arguments, const CCliStreams& streams) {
   const CliParse parse = ParseArguments(arguments);
   if (!parse.m_ok) {
     return UsageError(streams, parse.m_error);
@@ -272,8 +411,10 @@ int RunCli(const std::vector<std::string>& arguments, const CCliStreams& streams
         return kExitTrouble;
       }
       return RunWorkbench(CWorkbenchIo{streams.m_in, streams.m_out, streams.m_err, true,
-                                       UseColour(CliColor::kAuto, streams.m_out)});
+                                       UseColour(options.m_color, streams.m_out)});
     default:
       return RunOneShot(options, streams);
   }
 }
+
+}  // namespace

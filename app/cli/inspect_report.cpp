@@ -45,6 +45,7 @@ CReport BuildTraceReport(const CliOptions& options, const std::string& expressio
   const auto started = std::chrono::steady_clock::now();
   const CSearchTrace trace = TraceSearch(*program.Get(), text);
   CSearchTotals totals;
+  totals.m_strategy = program.Strategy();
   totals.m_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   totals.Add(trace.m_stats);

@@ -2,6 +2,8 @@
 // after it every argument is an operand, so operands may begin with '-'.
 #include "app/cli/options.h"
 
+#include <algorithm>
+
 #include "engine/engine.h"
 
 namespace {
@@ -69,11 +71,67 @@ bool* SwitchFlag(const std::string& option, CliOptions& options) {
     return &options.m_stats;
   if (option == "--show")
     return &options.m_show;
+  if (option == "--matching")
+    return &options.m_matching;
+  if (option == "--line-number")
+    return &options.m_line_numbers;
+  if (option == "--invert-match")
+    return &options.m_invert;
+  if (option == "--only-matching")
+    return &options.m_only_matching;
+  if (option == "--quiet")
+    return &options.m_quiet;
   if (option == "--explain")
     return &options.m_explain;
   if (option == "--trace")
     return &options.m_trace;
   return nullptr;
+}
+
+// grep's one-letter switches, which may be bundled ("-nH"); false for a
+// letter we do not know.
+bool ApplyLetter(char letter, CliOptions& options) {
+  switch (letter) {
+    case 'n':
+      options.m_line_numbers = true;
+      return true;
+    case 'c':
+      options.m_count_lines = true;
+      return true;
+    case 'v':
+      options.m_invert = true;
+      return true;
+    case 'o':
+      options.m_only_matching = true;
+      return true;
+    case 'q':
+      options.m_quiet = true;
+      return true;
+    case 'H':
+      options.m_file_names = CliFileNames::kAlways;
+      return true;
+    case 'h':
+      options.m_file_names = CliFileNames::kNever;
+      return true;
+    case 'i':
+      options.m_search_options |= RE_OPT_ICASE;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ApplyLetters(const std::string& argument, CliOptions& options) {
+  if (argument.size() < 2 || argument[1] == '-') {
+    return false;
+  }
+  for (std::size_t i = 1; i < argument.size(); ++i) {
+    if (!ApplyLetter(argument[i], options)) {
+      return false;
+    }
+  }
+  return true;
+
 }
 
 // The search options' switches, each with its RE_OPT_* bit; 0 for none.
@@ -103,6 +161,10 @@ bool ApplyOption(const std::string& option, CliOptions& options) {
   } else if (option.rfind("--expression-file=", 0) == 0) {
     options.m_expression_from_file = true;
     options.m_expression_file = option.substr(18);
+  } else if (option.rfind("--text-file=", 0) == 0) {
+    options.m_text_files.push_back(option.substr(12));
+  } else if (option == "--with-filename" || option == "--no-filename") {
+    options.m_file_names = option[2] == 'w' ? CliFileNames::kAlways : CliFileNames::kNever;
   } else if (option == "--dump") {
     RaiseMode(options, CliMode::kDump);
   } else if (option == "--help") {
@@ -124,7 +186,8 @@ std::string ConflictOf(const CliOptions& options) {
     return "--explain and --trace do not go together";
   }
   const bool other_output = options.m_mode == CliMode::kDump || options.m_replace ||
-                            options.m_spans || (WantsSearchReport(options) && !options.m_stats);
+                            options.m_spans || (WantsSearchReport(options) && !options.m_stats) ||
+                            options.m_matching || !options.m_text_files.empty();
   if (options.m_explain && (other_output || options.m_stats)) {
     return "--explain takes no other output option";
   }
@@ -132,7 +195,8 @@ std::string ConflictOf(const CliOptions& options) {
     return "--trace takes no other output option but --stats";
   }
   if (options.m_replace && (options.m_mode == CliMode::kDump || options.m_spans ||
-                            options.m_count || options.m_json || options.m_show || options.m_why)) {
+                            options.m_count || options.m_json || options.m_show || options.m_why ||
+                            options.m_matching || !options.m_text_files.empty())) {
     return "--replace goes only with --lines, --all and --stats";
   }
   if (options.m_mode == CliMode::kDump && WantsSearchReport(options)) {
@@ -155,6 +219,18 @@ std::string ConflictOf(const CliOptions& options) {
       return pair.message;
     }
   }
+  const struct {
+    bool set;
+    const char* name;
+  } report_options[] = {{options.m_all, "--all"},   {options.m_count, "--count"},
+                        {options.m_lines, "--lines"}, {options.m_spans, "--spans"},
+                        {options.m_why, "--why"},   {options.m_json, "--json"},
+                        {options.m_show, "--show"}};
+  for (const auto& option : report_options) {
+    if (options.m_matching && option.set) {
+      return std::string(option.name) + " does not go with --matching (-n, -c, -v, -o, -q)";
+    }
+  }
   return "";
 }
 
@@ -163,7 +239,12 @@ CliParse CheckOperands(CliOptions options, std::vector<std::string> operands) {
     operands.insert(operands.begin(), "");  // the file stands in for EXPRESSION
   }
   if (operands.empty()) {
-    return Failure("no EXPRESSION given");
+    return Failure(options.m_file_names == CliFileNames::kNever
+                       ? "no EXPRESSION given (-h is --no-filename, as in grep; the help is --help)"
+                       : "no EXPRESSION given");
+  }
+  if (!options.m_text_files.empty() && operands.size() > 1) {
+    return Failure("a TEXT and --text-file do not go together");
   }
   if (operands.size() > kMaxOperands) {
     return Failure("too many arguments: '" + operands[kMaxOperands] + "' follows the TEXT");
@@ -179,8 +260,15 @@ CliParse CheckOperands(CliOptions options, std::vector<std::string> operands) {
     return Failure(conflict);
   }
   options.m_expression = operands[0];
-  options.m_text_from_stdin = operands.size() < 2 || operands[1] == "-";
-  if (!options.m_text_from_stdin) {
+  options.m_text_from_stdin =
+      options.m_text_files.empty() && (operands.size() < 2 || operands[1] == "-");
+  if (options.m_expression_from_file && options.m_expression_file == "-" &&
+      (options.m_text_from_stdin ||
+       std::find(options.m_text_files.begin(), options.m_text_files.end(), "-") !=
+           options.m_text_files.end())) {
+    return Failure("-f - reads the expression from standard input: give the TEXT or --text-file");
+  }
+  if (operands.size() > 1 && !options.m_text_from_stdin) {
     options.m_text = operands[1];
   }
   CliParse parse;
@@ -196,6 +284,12 @@ bool WantsSearchReport(const CliOptions& options) {
          options.m_stats || options.m_show;
 }
 
+bool Streams(const CliOptions& options) {
+  return options.m_matching || options.m_lines ||
+         ((options.m_all || options.m_count) && !options.m_why && !options.m_stats &&
+          !options.m_show);
+}
+
 CliParse ParseArguments(const std::vector<std::string>& arguments) {
   CliOptions options;
   if (arguments.empty()) {
@@ -207,8 +301,10 @@ CliParse ParseArguments(const std::vector<std::string>& arguments) {
   }
   std::vector<std::string> operands;
   bool options_ended = false;
+  bool only_colour = true;  // --color alone is the workbench in that colour
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
+    only_colour = only_colour && argument.rfind("--color", 0) == 0;
     if (options_ended || !IsOption(argument)) {
       operands.push_back(argument);
     } else if (argument == "--") {
@@ -225,13 +321,24 @@ CliParse ParseArguments(const std::vector<std::string>& arguments) {
       }
       options.m_replace = true;
       options.m_replacement = arguments[++i];
-    } else if (!ApplyOption(argument, options)) {
+    } else if (argument == "--text-file") {
+      if (i + 1 == arguments.size()) {
+        return Failure(argument + " needs a FILE");
+      }
+      options.m_text_files.push_back(arguments[++i]);
+    } else if (!ApplyOption(argument, options) && !ApplyLetters(argument, options)) {
       return Failure(argument.rfind("--color=", 0) == 0
                          ? "--color takes auto, always or never, not '" + argument.substr(8) + "'"
                          : "unknown option '" + argument + "'");
     }
   }
-  if (options.m_mode == CliMode::kHelp || options.m_mode == CliMode::kVersion) {
+  options.m_matching = options.m_matching || options.m_line_numbers || options.m_count_lines ||
+                       options.m_invert || options.m_only_matching || options.m_quiet;
+  if (only_colour && options.m_mode == CliMode::kTryIt) {
+    options.m_mode = CliMode::kInteractive;
+  }
+  if (options.m_mode == CliMode::kHelp || options.m_mode == CliMode::kVersion ||
+      options.m_mode == CliMode::kInteractive) {
     CliParse parse;
     parse.m_ok = true;
     parse.m_options = options;
@@ -243,10 +350,11 @@ CliParse ParseArguments(const std::vector<std::string>& arguments) {
 std::string UsageText() {
   return "Usage: fennick-cli [OPTION]... [--] EXPRESSION [TEXT]\n"
          "       fennick-cli [OPTION]... -f FILE [--] [TEXT]\n"
+         "       fennick-cli [OPTION]... [--] EXPRESSION --text-file FILE...\n"
          "       fennick-cli --dump [--] EXPRESSION\n"
          "       fennick-cli --explain [--] EXPRESSION\n"
          "       fennick-cli --trace [--] EXPRESSION [TEXT]\n"
-         "       fennick-cli            (on a terminal: the interactive workbench)\n"
+         "       fennick-cli [--color=WHEN]  (on a terminal: the interactive workbench)\n"
          "Prints the lines of one Try it: the whole match, then one line per group\n"
          "(\"-\" for a group that took no part), or \"No match\", or \"Regexp Error: \"\n"
          "and the message. Without TEXT, or with TEXT \"-\", the text is all of\n"
@@ -268,10 +376,12 @@ std::string UsageText() {
          "             start and end -1 and text null), {\"outcome\":\"no match\"} or\n"
          "             {\"outcome\":\"error\",\"code\":C,\"message\":M,\"offset\":O,\n"
          "             \"detail\":D}; with --lines a \"line\" member first, with --count\n"
-         "             {\"count\":N}, with --why the \"why\" members; byte 0xNN above 0x7E\n"
-         "             is written \\u00NN\n"
+         "             {\"count\":N}, with --why the \"why\" members; well-formed UTF-8\n"
+         "             is written as itself, a control byte as \\u00NN, and any other\n"
+         "             byte 0xNN as the lone surrogate \\udcNN\n"
          "  -f FILE, --expression-file FILE\n"
-         "             the expression is FILE's content, a final line feed dropped\n"
+         "             the expression is FILE's content (FILE \"-\": standard input), a\n"
+         "             final line feed dropped\n"
          "  --stats    after the results, on standard error, what the searches did:\n"
          "             \"stats: \" lines of searches, attempts, steps, memo, deepest\n"
          "             backtrack and time; a warning when the memo had to step in\n"
@@ -292,6 +402,19 @@ std::string UsageText() {
          "             quantifier repeats a whole character; \\w \\d \\s stay ASCII\n"
          "  --multiline\n"
          "             ^ also matches after every line feed, $ also before every one\n"
+         "  --text-file FILE  the text is FILE (mapped where it can be; \"-\" is standard\n"
+         "             input); repeat it for several files, which are searched in\n"
+         "             parallel and printed in the order given, each result line\n"
+         "             starting with the file's name and ':' (in --json a \"file\" member)\n"
+         "  -H, --with-filename  start result lines with the file's name for one file too\n"
+         "  -h, --no-filename    never start them with it (as in grep; help is --help)\n"
+         "  --matching print the lines that hold a match, as grep does; each of the\n"
+         "             following implies it:\n"
+         "  -n, --line-number  start each printed line with its number and ':'\n"
+         "  -c         print only how many lines would be printed\n"
+         "  -v, --invert-match  the lines that hold no match instead\n"
+         "  -o, --only-matching  each non-empty match of those lines on a line of its own\n"
+         "  -q, --quiet  print nothing; stop at the first such line\n"
          "  --replace TEMPLATE\n"
          "             print the text with every match replaced by TEMPLATE, ended with\n"
          "             a line feed if it lacks one; with --lines each line is replaced on\n"
@@ -312,5 +435,9 @@ std::string UsageText() {
          "  --help     print this help\n"
          "  --version  print the version\n"
          "  --         end of options; EXPRESSION and TEXT may then begin with '-'\n"
-         "Exit status: 0 match, 1 no match, 2 regexp error or usage error.\n";
+         "--all, --count, --lines and --matching read the text as it arrives and print\n"
+         "each result once it is settled (--lines and --matching: once its line is\n"
+         "complete); --why, --stats and --show outside --lines read it whole.\n"
+         "Exit status: 0 match (a line printed), 1 no match, 2 regexp error, usage\n"
+         "error or a text that cannot be read (the others are still searched).\n";
 }

@@ -17,6 +17,10 @@ enum class CliMode {
 // When the echoed text is coloured: auto means on a terminal, unless NO_COLOR.
 enum class CliColor { kAuto, kAlways, kNever };
 
+// Whether result lines start with the file's name: auto means with more than
+// one --text-file, as grep does.
+enum class CliFileNames { kAuto, kAlways, kNever };
+
 struct CliOptions {
   CliMode m_mode = CliMode::kTryIt;
   bool m_spans = false;  // print offsets instead of texts
@@ -38,6 +42,15 @@ struct CliOptions {
   std::string m_expression;
   bool m_text_from_stdin = true;  // no TEXT, or TEXT is "-"
   std::string m_text;             // the TEXT operand when not from stdin
+  std::vector<std::string> m_text_files;  // --text-file, in order; "-" is standard input
+  CliFileNames m_file_names = CliFileNames::kAuto;  // -H, -h
+  // The matching-lines mode (--matching, or any of its switches), as grep's.
+  bool m_matching = false;
+  bool m_line_numbers = false;   // -n
+  bool m_count_lines = false;    // -c
+  bool m_invert = false;         // -v
+  bool m_only_matching = false;  // -o
+  bool m_quiet = false;          // -q
 };
 
 struct CliParse {
@@ -48,6 +61,11 @@ struct CliParse {
 
 // Whether the run needs more than the classic Try it (result lines or spans).
 bool WantsSearchReport(const CliOptions& options);
+
+// Whether the run reads its text as it arrives, in bounded memory, rather
+// than whole: --lines and --matching always, --all and --count unless
+// --why, --stats or --show need the whole text.
+bool Streams(const CliOptions& options);
 
 // arguments excludes the program name.
 CliParse ParseArguments(const std::vector<std::string>& arguments);

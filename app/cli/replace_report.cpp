@@ -56,6 +56,7 @@ CReport BuildReplaceReport(const CliOptions& options, const std::string& express
   }
   report.m_status = kExitNoMatch;
   CSearchTotals totals;
+  totals.m_strategy = program.Strategy();
   const std::vector<std::string> samples =
       options.m_lines ? LinesOf(text) : std::vector<std::string>{text};
   for (const std::string& sample : samples) {

@@ -33,7 +33,7 @@ std::string SpanText(const std::string& text, const re_span& span) {
 // One sample: the whole text, or one of its lines with its number.
 struct Sample {
   std::string text;
-  int line = 0;  // 0: the whole text
+  int64_t line = 0;  // 0: the whole text
 };
 
 // Lines split at line feeds; a final line feed ends the last line.
@@ -43,7 +43,7 @@ std::vector<Sample> SamplesOf(const std::string& text, bool lines) {
   }
   std::vector<Sample> samples;
   std::size_t start = 0;
-  int number = 1;
+  int64_t number = 1;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos)
@@ -62,16 +62,26 @@ std::string JsonLineMember(const Sample& sample) {
   return sample.line == 0 ? "" : "\"line\":" + std::to_string(sample.line) + ",";
 }
 
-std::string JsonMatch(const Sample& sample, const std::vector<re_span>& spans) {
-  std::string out = "{" + JsonLineMember(sample) + "\"outcome\":\"match\",\"spans\":[";
+// A match's spans count from text; base is added to the offsets shown.
+std::string JsonMatch(const std::string& line_member, const char* text, int64_t base,
+                      const std::vector<re_span>& spans) {
+  std::string out = "{" + line_member + "\"outcome\":\"match\",\"spans\":[";
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const re_span& span = spans[i];
+    const bool set = span.start >= 0;
     out += i == 0 ? "{" : ",{";
-    out += "\"start\":" + std::to_string(span.start) + ",\"end\":" + std::to_string(span.end) +
-           ",\"text\":" + (span.start < 0 ? "null" : JsonString(SpanText(sample.text, span)));
+    out += "\"start\":" + std::to_string(set ? base + span.start : -1) +
+           ",\"end\":" + std::to_string(set ? base + span.end : -1) + ",\"text\":" +
+           (set ? JsonString(std::string(text + span.start,
+                                         static_cast<std::size_t>(span.end - span.start)))
+                : "null");
     out += "}";
   }
   return out + "]}";
+}
+
+std::string JsonMatch(const Sample& sample, const std::vector<re_span>& spans) {
+  return JsonMatch(JsonLineMember(sample), sample.text.c_str(), 0, spans);
 }
 
 std::string JsonWhy(const CCompiledExpression& program, const re_search_stats& stats) {
@@ -134,8 +144,8 @@ void ReportSample(const CliOptions& options, const CCompiledExpression& program,
                   const Sample& sample, bool colour, CSearchTotals* totals, CReport& report,
                   int64_t& match_count) {
   const bool every = options.m_all || options.m_count || options.m_show;
-  const CMatches found = FindMatches(program, sample.text, every, totals);
-  match_count += static_cast<int64_t>(found.m_matches.size());
+  const CMatches found = FindMatches(program, sample.text, every, totals, !options.m_count);
+  match_count += found.m_count;
   std::vector<std::string>& out = report.m_out;
   if (options.m_json && !options.m_count) {
     AddJsonResults(options, program, sample, found, out);
@@ -171,6 +181,7 @@ std::vector<std::string> StatsLines(const CSearchTotals& totals) {
                          : "stats: memo none",
       "stats: deepest backtrack " + std::to_string(totals.m_deepest_backtrack),
       time,
+      std::string("stats: strategy ") + totals.m_strategy,
   };
   if (totals.m_memo_used) {
     lines.push_back("fennick-cli: warning: this expression backtracks heavily on this text");
@@ -227,8 +238,49 @@ std::vector<std::string> CompileWhyLines(const std::string& expression,
   return lines;
 }
 
+int ReportLine(const CliOptions& options, const CCompiledExpression& program,
+               std::string line, int64_t number, bool colour, CSearchTotals* totals,
+               std::vector<std::string>& out, int64_t& match_count) {
+  CReport report;
+  report.m_status = kExitNoMatch;
+  ReportSample(options, program, Sample{std::move(line), number}, colour, totals, report,
+               match_count);
+  out = std::move(report.m_out);
+  return report.m_status;
+}
+
+std::vector<std::string> StreamMatchLines(const CliOptions& options, const char* window,
+                                          int64_t base, const std::vector<re_span>& spans) {
+  if (options.m_json) {
+    return {JsonMatch("", window, base, spans)};
+  }
+  std::vector<std::string> lines;
+  for (const re_span& span : spans) {
+    if (options.m_spans) {
+      lines.push_back(span.start < 0 ? "-1 -1"
+                                     : std::to_string(base + span.start) + " " +
+                                           std::to_string(base + span.end));
+    } else {
+      lines.push_back(span.start < 0 ? "-"
+                                     : std::string(window + span.start,
+                                                   static_cast<std::size_t>(span.end - span.start)));
+    }
+  }
+  return lines;
+}
+
+std::string CountLine(const CliOptions& options, int64_t count) {
+  return options.m_json ? "{\"count\":" + std::to_string(count) + "}" : std::to_string(count);
+}
+
+std::string SearchErrorLine(const CliOptions& options, int code) {
+  return options.m_json ? JsonError(code, nullptr, nullptr) : RegexpErrorLine(code);
+}
+
+std::vector<std::string> ReportStatsLines(const CSearchTotals& totals) { return StatsLines(totals); }
+
 CReport BuildReport(const CliOptions& options, const std::string& expression,
-                    const std::string& text, bool colour) {
+                    const std::string& text, bool colour, CSearchTotals* run_totals) {
   CReport report;
   const CCompiledExpression program(expression, options.m_search_options);
   if (program.Result() < 0) {
@@ -247,6 +299,7 @@ CReport BuildReport(const CliOptions& options, const std::string& expression,
   }
   report.m_status = kExitNoMatch;
   CSearchTotals totals;
+  totals.m_strategy = program.Strategy();
   const bool keep_stats = options.m_why || options.m_stats;
   int64_t match_count = 0;
   for (const Sample& sample : SamplesOf(text, options.m_lines)) {
@@ -257,10 +310,11 @@ CReport BuildReport(const CliOptions& options, const std::string& expression,
     }
   }
   if (options.m_count && report.m_status != kExitTrouble) {
-    report.m_out.push_back(options.m_json ? "{\"count\":" + std::to_string(match_count) + "}"
-                                          : std::to_string(match_count));
+    report.m_out.push_back(CountLine(options, match_count));
   }
-  if (options.m_stats) {
+  if (run_totals != nullptr) {
+    run_totals->Merge(totals);
+  } else if (options.m_stats) {
     report.m_err = StatsLines(totals);
   }
   return report;

@@ -32,8 +32,26 @@ struct CReport {
 };
 
 // The whole report of a run with any of the search options; colour says
-// whether marked texts are coloured.
+// whether marked texts are coloured. With run_totals, what the searches did
+// is added to them instead of becoming the --stats lines.
 CReport BuildReport(const CliOptions& options, const std::string& expression,
-                    const std::string& text, bool colour);
+                    const std::string& text, bool colour, CSearchTotals* run_totals = nullptr);
+
+// One line of --lines as its own sample: adds its result lines to out (in
+// place of what out held) and the matches to match_count; returns 0 when it
+// matched, 1 when not, 2 on an error code.
+int ReportLine(const CliOptions& options, const CCompiledExpression& program,
+               std::string line, int64_t number, bool colour, CSearchTotals* totals,
+               std::vector<std::string>& out, int64_t& match_count);
+
+// The lines of one match of --all found in a window of the text: spans count
+// from window, base is the window's text offset.
+std::vector<std::string> StreamMatchLines(const CliOptions& options, const char* window,
+                                          int64_t base, const std::vector<re_span>& spans);
+
+// The line of --count, the line of a search's error code, and --stats' lines.
+std::string CountLine(const CliOptions& options, int64_t count);
+std::string SearchErrorLine(const CliOptions& options, int code);
+std::vector<std::string> ReportStatsLines(const CSearchTotals& totals);
 
 #endif

@@ -174,10 +174,41 @@ std::vector<std::string> CaretLines(const std::string& text, int offset,
   return {shown, caret};
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[at], or 0 when the
+// byte there starts none: no overlong forms, no surrogates, nothing past
+// U+10FFFF (the ranges of the Unicode standard's table of well-formed bytes).
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) {
+    return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0;
+  };
+  const unsigned char lead = byte(0);
+  const auto follows = [&](std::size_t i, unsigned char low, unsigned char high) {
+    return byte(i) >= low && byte(i) <= high;
+  };
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    return follows(1, 0x80, 0xBF) ? 2 : 0;
+  }
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+    return follows(1, low, high) && follows(2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+    return follows(1, low, high) && follows(2, 0x80, 0xBF) && follows(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto c = static_cast<unsigned char>(text[at]);
     switch (c) {
       case '"':
         out += "\\\"";
@@ -197,9 +228,15 @@ std::string JsonString(const std::string& text) {
       default:
         if (c >= 0x20 && c <= 0x7E) {
           out += static_cast<char>(c);
+        } else if (const std::size_t length = c >= 0x80 ? Utf8SequenceAt(text, at) : 0) {
+          out.append(text, at, length);
+          at += length - 1;
         } else {
+          // A control byte as its code point; a byte that starts no UTF-8
+          // sequence as the lone surrogate U+DC00 + byte, which no UTF-8
+          // text can hold.
           char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", c);
+          std::snprintf(escape, sizeof escape, "\\u%04x", c < 0x80 ? c : 0xDC00 + c);
           out += escape;
         }
     }

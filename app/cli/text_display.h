@@ -27,7 +27,9 @@ std::string MarkedText(const std::string& text, const std::vector<std::vector<re
 // end when offset is the text's length. Each line starts with indent.
 std::vector<std::string> CaretLines(const std::string& text, int offset, const std::string& indent);
 
-// text as a JSON string with its quotes; bytes above 0x7E as \u0080..\u00FF.
+// text as a JSON string with its quotes: well-formed UTF-8 as itself, control
+// bytes as \u00NN, and a byte 0x80-0xFF outside a well-formed sequence as the
+// lone surrogate \udcNN (a reader's "surrogateescape" gives the byte back).
 std::string JsonString(const std::string& text);
 
 #endif

@@ -42,6 +42,7 @@ struct LastTryIt {
   re_search_stats m_stats{};
   std::string m_must_text;        // the text every match needs, when the program has one
   std::string m_furthest_opcode;  // the opcode of the node that failed furthest, if any
+  std::string m_strategy;         // the prepared matcher's strategy (re_matcher_strategy)
 };
 
 // What fw_stat reads, in this order.
@@ -110,11 +111,16 @@ void SearchWithStatistics(const std::string& expression, const std::string& subj
     return;
   }
   const std::unique_ptr<re_program, void (*)(re_program*)> program(compiled, re_release);
+  re_matcher* prepared = nullptr;
+  if (re_prepare(&prepared, program.get()) != RE_OK) {
+    return;
+  }
+  const std::unique_ptr<re_matcher, void (*)(re_matcher*)> matcher(prepared, re_matcher_release);
   const int count = re_nsubexp(program.get());
   std::vector<re_span> spans(count > 0 ? static_cast<std::size_t>(count) : 0);
   re_search_stats stats{};
-  const int found = re_search(program.get(), subject.c_str(), static_cast<int32_t>(subject.size()),
-                              0, count, spans.data(), &stats);
+  const int found = re_find(matcher.get(), nullptr, subject.c_str(),
+                            static_cast<int32_t>(subject.size()), 0, count, spans.data(), &stats);
   if (found < 0) {
     return;  // the lines already say why
   }
@@ -123,6 +129,7 @@ void SearchWithStatistics(const std::string& expression, const std::string& subj
   }
   last.m_has_stats = true;
   last.m_stats = stats;
+  last.m_strategy = re_matcher_strategy(matcher.get());
   last.m_must_text = MustTextBytes(*program);
   if (stats.furthest_node >= 1 && stats.furthest_node < RE_MAX_CODE) {
     const char* name = OpcodeName(program->code[stats.furthest_node]);
@@ -226,6 +233,8 @@ EMSCRIPTEN_KEEPALIVE double fw_stat(int field) {
 EMSCRIPTEN_KEEPALIVE const char* fw_must_text_data() { return Last().m_must_text.data(); }
 EMSCRIPTEN_KEEPALIVE int fw_must_text_size() { return static_cast<int>(Last().m_must_text.size()); }
 EMSCRIPTEN_KEEPALIVE const char* fw_furthest_opcode() { return Last().m_furthest_opcode.c_str(); }
+// The strategy the search chose for the expression; empty when it ran none.
+EMSCRIPTEN_KEEPALIVE const char* fw_strategy() { return Last().m_strategy.c_str(); }
 
 // Why the last Try it was refused, NUL-terminated; empty when it was not.
 EMSCRIPTEN_KEEPALIVE const char* fw_message() { return Last().m_message.c_str(); }

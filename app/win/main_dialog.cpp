@@ -90,7 +90,7 @@ void CMainDialog::ShowLines(const CResultLines& lines) {
   for (const std::string& line : lines.m_lines) {
     ::SendMessageA(m_hResults, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
   }
-  ::SendMessageA(m_hResults, CB_SETCURSEL, static_cast<WPARAM>(lines.m_selected), 0);
+  ::SendMessageA(m_hResults, CB_SETCURSEL, 0, 0);  // the first line
 }
 
 LRESULT CMainDialog::OnAbout(WORD /*notifyCode*/, WORD /*id*/, HWND /*control*/) {

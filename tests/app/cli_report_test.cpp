@@ -179,7 +179,7 @@ TEST(CliJson, OneObjectPerResult) {
        {"--json", "--all", ".-|\n\xE9\"\\\\", "a-\n\xE9\"\\"},
        "",
        "{\"outcome\":\"match\",\"spans\":[{\"start\":0,\"end\":2,\"text\":\"a-\"}]}\n"
-       "{\"outcome\":\"match\",\"spans\":[{\"start\":2,\"end\":6,\"text\":\"\\n\\u00e9\\\"\\\\\"}]}"
+       "{\"outcome\":\"match\",\"spans\":[{\"start\":2,\"end\":6,\"text\":\"\\n\\udce9\\\"\\\\\"}]}"
        "\n",
        0},
       {"empty match",
@@ -329,7 +329,8 @@ TEST(CliStats, WhatTheSearchDidOnStandardError) {
       "stats: steps [0-9]+\n"
       "stats: memo none\n"
       "stats: deepest backtrack [0-9]+\n"
-      "stats: time [0-9]+\\.[0-9]{3} ms\n");
+      "stats: time [0-9]+\\.[0-9]{3} ms\n"
+      "stats: strategy literal\n");
   const ProcessResult plain = RunCli({"--stats", "b", "abc"}, {});
   EXPECT_EQ(plain.out, "b\n");
   EXPECT_TRUE(std::regex_match(plain.err, form)) << plain.err;
@@ -348,6 +349,26 @@ TEST(CliStats, WhatTheSearchDidOnStandardError) {
   const ProcessResult every = RunCli({"--stats", "--all", "a", "aaa"}, {});
   EXPECT_EQ(every.out, "a\na\na\n");
   EXPECT_EQ(every.err.rfind("stats: searches 4\n", 0), 0u) << every.err;
+}
+
+// The strategy line names the matcher's choice, so a user sees why a search
+// is fast or slow.
+TEST(CliStats, NamesTheStrategy) {
+  const struct {
+    const char* expr;
+    const char* line;
+  } cases[] = {
+      {"^The ", "stats: strategy anchored start\n"},
+      {"H[a-z]*s", "stats: strategy first byte\n"},
+      {"[0-9]+", "stats: strategy class run\n"},
+      {"Holmes|Watson", "stats: strategy literal choice\n"},
+      {"(a|aa)*c", "stats: strategy first-byte set\n"},
+      {"\\<", "stats: strategy general scan\n"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult result = RunCli({"--stats", "--all", c.expr, "The Hats 42 Watson aac"}, {});
+    EXPECT_NE(result.err.find(c.line), std::string::npos) << c.expr << "\n" << result.err;
+  }
 }
 
 // ---- usage errors ------------------------------------------------------------------------

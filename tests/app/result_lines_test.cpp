@@ -24,7 +24,6 @@ TEST(ResultLines, LinesOfEachTryIt) {
     SCOPED_TRACE(std::string(c.expression) + " on " + c.subject);
     const CResultLines result = BuildResultLines(c.expression, c.subject);
     EXPECT_EQ(result.m_lines, c.lines);
-    EXPECT_EQ(result.m_selected, 0);
   }
 }
 
@@ -53,7 +52,8 @@ TEST(ResultLines, OneLinePerGroupAfterAMatchWhateverTheText) {
 TEST(ResultLines, FixedLinesAreThoseOfTheDialog) {
   EXPECT_STREQ(kNoMatchLine, "No match");
   EXPECT_EQ(RegexpErrorLine(RE_EPAREN), "Regexp Error: parenteses () not balanced");
-  EXPECT_EQ(RegexpErrorLine(-9), "Regexp Error: unknown error code (0x9)!");
+  EXPECT_EQ(RegexpErrorLine(-10), "Regexp Error: unknown error code (0xa)!");
+  EXPECT_EQ(RegexpErrorLine(RE_ETOOLONG), "Regexp Error: text over 2147483647 bytes long");
 }
 
 // ---- Storage -------------------------------------------------------------------

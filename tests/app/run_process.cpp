@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -144,7 +145,10 @@ bool Pump(int feed, const std::string& input, bool feed_is_out, int out, int err
       }
     }
     if (fds[2].revents != 0) {
-      const ssize_t put = write(feed, input.data() + fed, allowed - fed);
+      // No more than poll promised room for: a program that prints while it
+      // reads must not find both ends waiting on a full pipe.
+      const std::size_t room = allowed - fed < kChunk ? allowed - fed : kChunk;
+      const ssize_t put = write(feed, input.data() + fed, room);
       if (put > 0) {
         fed += static_cast<std::size_t>(put);
       }
@@ -184,7 +188,15 @@ ProcessResult RunOnPipes(const std::string& path, const std::vector<std::string>
     } else {
       Redirect(out[1], STDOUT_FILENO);
     }
-    Redirect(err[1], STDERR_FILENO);
+    if (input.stderr_full) {
+      Redirect(open("/dev/full", O_WRONLY), STDERR_FILENO);
+    } else {
+      Redirect(err[1], STDERR_FILENO);
+    }
+    if (input.memory_limit != 0) {
+      const rlimit limit{input.memory_limit, input.memory_limit};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
       if (fd > STDERR_FILENO) {
         close(fd);
@@ -240,6 +252,54 @@ ProcessResult RunProcess(const std::string& path, const std::vector<std::string>
   std::signal(SIGPIPE, SIG_IGN);
   return input.kind == StdinKind::kTerminal ? RunOnTerminal(path, arguments, input)
                                             : RunOnPipes(path, arguments, input);
+}
+
+HeldOpenResult RunProcessHeldOpen(const std::string& path,
+                                  const std::vector<std::string>& arguments,
+                                  const std::string& first, const std::string& awaited,
+                                  const std::string& rest) {
+  std::signal(SIGPIPE, SIG_IGN);
+  HeldOpenResult held;
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) {
+    return held;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    Redirect(in[0], STDIN_FILENO);
+    Redirect(out[1], STDOUT_FILENO);
+    close(in[1]);
+    close(out[0]);
+    ExecChild(path, arguments, {});
+  }
+  close(in[0]);
+  close(out[1]);
+  if (write(in[1], first.data(), first.size()) != static_cast<ssize_t>(first.size())) {
+    close(in[1]);
+  }
+  char chunk[kChunk];
+  while (held.result.out.find(awaited) == std::string::npos) {
+    pollfd fd{out[0], POLLIN, 0};
+    if (poll(&fd, 1, kQuietLimitMs) <= 0) {
+      break;
+    }
+    const ssize_t got = read(out[0], chunk, sizeof chunk);
+    if (got <= 0) {
+      break;
+    }
+    held.result.out.append(chunk, static_cast<std::size_t>(got));
+  }
+  held.arrived_early = held.result.out.find(awaited) != std::string::npos;
+  if (write(in[1], rest.data(), rest.size()) < 0) {
+    // The program may have ended already; what it wrote is still read below.
+  }
+  close(in[1]);
+  for (ssize_t got = 0; (got = read(out[0], chunk, sizeof chunk)) > 0;) {
+    held.result.out.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(out[0]);
+  held.result.status = WaitFor(child);
+  return held;
 }
 
 TempFolder::TempFolder() {

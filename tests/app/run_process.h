@@ -16,6 +16,9 @@ struct ProcessInput {
   StdinKind kind = StdinKind::kBytes;
   std::string bytes;
   bool stdout_full = false;  // standard output is /dev/full
+  bool stderr_full = false;  // standard error is /dev/full
+  // The child's address space in bytes (RLIMIT_AS), 0 for no limit.
+  unsigned long long memory_limit = 0;
   // kTerminal: the prompts the program writes; when given, each line of bytes
   // is fed only once the program has asked for it with one of them.
   std::vector<std::string> prompts;
@@ -44,5 +47,17 @@ class TempFolder {
 
 ProcessResult RunProcess(const std::string& path, const std::vector<std::string>& arguments,
                          const ProcessInput& input);
+
+// Feeds `first` through a pipe and keeps it open until standard output holds
+// `awaited` (or the program has been quiet for long), then feeds `rest` and
+// closes it. arrived_early: `awaited` came while the pipe was still open.
+struct HeldOpenResult {
+  ProcessResult result;
+  bool arrived_early = false;
+};
+HeldOpenResult RunProcessHeldOpen(const std::string& path,
+                                  const std::vector<std::string>& arguments,
+                                  const std::string& first, const std::string& awaited,
+                                  const std::string& rest);
 
 #endif

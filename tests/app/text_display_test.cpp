@@ -77,8 +77,31 @@ TEST(TextDisplay, JsonStrings) {
   EXPECT_EQ(JsonString(""), "\"\"");
   EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
   EXPECT_EQ(JsonString("\n\t\r\x01\x7F"), "\"\\n\\t\\r\\u0001\\u007f\"");
-  EXPECT_EQ(JsonString("\xE9\xFF"), "\"\\u00e9\\u00ff\"");
   EXPECT_EQ(JsonString("-"), "\"-\"");
+}
+
+// Well-formed UTF-8 passes as itself; any other byte 0x80-0xFF becomes the
+// lone surrogate U+DC00 + byte, which no well-formed text can hold.
+TEST(TextDisplay, JsonStringsOfUtf8AndOtherBytes) {
+  const struct {
+    const char* title;
+    std::string text;
+    std::string json;
+  } cases[] = {
+      {"two bytes", "caf\xC3\xA9", "\"caf\xC3\xA9\""},
+      {"three and four bytes", "\xE2\x82\xAC\xF0\x9F\x98\x80", "\"\xE2\x82\xAC\xF0\x9F\x98\x80\""},
+      {"lone high bytes", "\xE9\xFF", "\"\\udce9\\udcff\""},
+      {"overlong form", "\xC0\xAF", "\"\\udcc0\\udcaf\""},
+      {"encoded surrogate", "\xED\xA0\x80", "\"\\udced\\udca0\\udc80\""},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},
+      {"cut short at the end", "a\xE2\x82", "\"a\\udce2\\udc82\""},
+      {"cut short by ASCII", "\xE2\x82z\xC3\xA9", "\"\\udce2\\udc82z\xC3\xA9\""},
+      {"last code point", "\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(JsonString(c.text), c.json);
+  }
 }
 
 }  // namespace

@@ -34,21 +34,23 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{-2, "regular expression too big"}, TextCase{-3, "out of memory"},
         TextCase{-4, "parenteses () not balanced"}, TextCase{-5, "invalid character range"},
         TextCase{-6, "brackets [] not balanced"}, TextCase{-7, "quantifier operator invalid"},
-        TextCase{-8, "invalid escape \\ sequence"}, TextCase{-99, "internal error!"}));
+        TextCase{-8, "invalid escape \\ sequence"},
+        TextCase{-9, "text over 2147483647 bytes long"}, TextCase{-99, "internal error!"}));
 
 INSTANTIATE_TEST_SUITE_P(Unknown, ErrTextTest,
-                         ::testing::Values(TextCase{-9, "unknown error code (0x9)!"},
+                         ::testing::Values(TextCase{-10, "unknown error code (0xa)!"},
                                            TextCase{-50, "unknown error code (0x32)!"},
                                            TextCase{-98, "unknown error code (0x62)!"},
                                            TextCase{-100, "unknown error code (0x64)!"},
                                            TextCase{INT_MIN, "unknown error code (0x80000000)!"}));
 
-TEST(MessageTable, ElevenEntriesInOrderClosedBySentinel) {
-  const int codes[] = {0, -1, -2, -3, -4, -5, -6, -7, -8, -99, 1};
+TEST(MessageTable, TwelveEntriesInOrderClosedBySentinel) {
+  const int codes[] = {0, -1, -2, -3, -4, -5, -6, -7, -8, -9, -99, 1};
+  ASSERT_EQ(re_message_count, 12);
   for (int i = 0; i < re_message_count; ++i) {
     EXPECT_EQ(re_messages[i].code, codes[i]) << i;
   }
-  EXPECT_STREQ(re_messages[10].text, "unknown error code (0x%x)!");
+  EXPECT_STREQ(re_messages[11].text, "unknown error code (0x%x)!");
 }
 
 TEST(ErrTextBuffer, LongestTextIs32Characters) { EXPECT_EQ(ErrText(INT_MIN).size(), 32u); }

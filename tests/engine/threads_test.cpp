@@ -1,6 +1,7 @@
 // One compiled program searched from many threads at once gives every thread
 // the single-threaded answer: a search writes nothing shared (not its program,
-// not the class tables, not a memo or a set table another search can see).
+// not the class tables, not a memo or a set table another search can see); so
+// does one prepared matcher shared by threads that each have a scratch.
 // Built for ThreadSanitizer by the tsan preset; only the public header is used.
 #include <gtest/gtest.h>
 
@@ -154,6 +155,74 @@ TEST(EngineThreads, OneProgramSearchedFromManyThreadsGivesTheSingleThreadedAnswe
     thread.join();
   }
   EXPECT_EQ(mismatches.load(), 0);
+  for (int t = 0; t < kThreads; ++t) {
+    for (const std::string& what : wrong[t]) {
+      ADD_FAILURE() << "thread " << t << ": " << what;
+    }
+  }
+}
+
+struct MatcherDeleter {
+  void operator()(re_matcher* m) const { re_matcher_release(m); }
+};
+struct ScratchDeleter {
+  void operator()(re_scratch* s) const { re_scratch_release(s); }
+};
+
+Outcome Find(const re_matcher* m, re_scratch* scratch, const std::string& text, bool measured) {
+  Outcome outcome;
+  outcome.spans.assign(kSpans, re_span{-7, -7});
+  outcome.result = re_find(m, scratch, text.c_str(), measured ? -1 : static_cast<int32_t>(text.size()),
+                           0, kSpans, outcome.spans.data(), nullptr);
+  return outcome;
+}
+
+// One prepared matcher per program, shared by every thread; each thread has
+// a scratch of its own, which it uses with every matcher in turn.
+TEST(EngineThreads, OneMatcherSharedByManyThreadsEachWithItsOwnScratch) {
+  const std::vector<Case> cases = Cases();
+  std::vector<Program> programs;
+  std::vector<std::unique_ptr<re_matcher, MatcherDeleter>> matchers;
+  std::vector<Outcome> expected;
+  for (const Case& c : cases) {
+    programs.push_back(Compile(c.expr));
+    ASSERT_NE(programs.back(), nullptr) << c.what;
+    re_matcher* m = nullptr;
+    ASSERT_EQ(re_prepare(&m, programs.back().get()), RE_OK) << c.what;
+    matchers.emplace_back(m);
+    expected.push_back(Search(programs.back().get(), c.text));
+  }
+
+  std::atomic<int> waiting{kThreads};
+  std::vector<std::vector<std::string>> wrong(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      re_scratch* raw = nullptr;
+      const int made = re_scratch_new(&raw);
+      const std::unique_ptr<re_scratch, ScratchDeleter> scratch(raw);
+      if (made != RE_OK) {
+        wrong[t].push_back("no scratch");
+        return;
+      }
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) {
+        std::this_thread::yield();
+      }
+      for (int round = 0; round < kRounds; ++round) {
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+          const std::size_t i = (k + static_cast<std::size_t>(t) * 5) % cases.size();
+          if (!(Find(matchers[i].get(), scratch.get(), cases[i].text, (round + t) % 2 == 0) ==
+                expected[i])) {
+            wrong[t].push_back(std::string(cases[i].what) + " (shared matcher)");
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
   for (int t = 0; t < kThreads; ++t) {
     for (const std::string& what : wrong[t]) {
       ADD_FAILURE() << "thread " << t << ": " << what;

@@ -1,5 +1,6 @@
 // CRegExp against a scripted engine: the program is released exactly once on
-// every path, failures of re_nsubexp and regexec arrive as their codes, the
+// every path (its matcher and scratch too), failures of re_nsubexp, re_prepare
+// and the search arrive as their codes, the
 // search sees the object's own copy, and GetMatch cuts any span to the text.
 #include <gtest/gtest.h>
 
@@ -65,6 +66,40 @@ TEST_F(RegExpScripted, DestructorReleasesTheProgramOnce) {
   EXPECT_EQ(Script().compiles, 1);
   EXPECT_EQ(Script().releases, 1);
   EXPECT_EQ(Script().released, ScriptedProgram());
+  EXPECT_EQ(Script().matcher_releases, 1);
+  EXPECT_EQ(Script().scratch_releases, 1);
+  EXPECT_TRUE(Script().matcher_outlived);
+}
+
+// A failed re_prepare or re_scratch_new throws its code and releases what was
+// built, the matcher before its program.
+TEST_F(RegExpScripted, FailedPrepareOrScratchThrowsItsCodeAndReleasesOnce) {
+  const struct {
+    const char* what;
+    int prepare;
+    int scratch;
+    int matchers_released;
+  } cases[] = {
+      {"prepare", RE_ENOMEM, RE_OK, 0},
+      {"prepare refuses", RE_EINVAL, RE_OK, 0},
+      {"scratch", RE_OK, RE_ENOMEM, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetScript();
+    Script().prepare_result = c.prepare;
+    Script().scratch_result = c.scratch;
+    try {
+      CRegExp regexp("x");
+      ADD_FAILURE() << "constructed";
+    } catch (const CRegExpException& error) {
+      EXPECT_EQ(error.GetCode(), c.prepare != RE_OK ? c.prepare : c.scratch);
+    }
+    EXPECT_EQ(Script().releases, 1);
+    EXPECT_EQ(Script().matcher_releases, c.matchers_released);
+    EXPECT_EQ(Script().scratch_releases, 0);
+    EXPECT_TRUE(Script().matcher_outlived);
+  }
 }
 
 // ---- Match ------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -162,7 +164,8 @@ TEST(RegExpException, MessageOfEachCode) {
   } cases[] = {
       {0, "no errors detected"},         {5, "no errors detected"},
       {RE_ENOMEM, "out of memory"},      {RE_EINTERNAL, "internal error!"},
-      {-9, "unknown error code (0x9)!"}, {INT_MIN, "unknown error code (0x80000000)!"},
+      {RE_ETOOLONG, "text over 2147483647 bytes long"},
+      {-10, "unknown error code (0xa)!"}, {INT_MIN, "unknown error code (0x80000000)!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -235,14 +238,67 @@ TEST_F(RegExpStorage, RefusedSpanStorageReleasesTheProgramAndPassesBadAllocOn) {
   EXPECT_EQ(test_allocator::Allocations(), 1);
 }
 
-TEST_F(RegExpStorage, ObjectHoldsOneBlockUntilDestroyed) {
+// The program, its prepared matcher and the scratch for its searches; a
+// search obtains nothing more.
+constexpr int kObjectBlocks = 3;
+
+TEST_F(RegExpStorage, ObjectHoldsItsBlocksUntilDestroyed) {
   {
     CRegExp regexp("a(b)c");
-    EXPECT_EQ(test_allocator::LiveBlocks(), 1);
+    EXPECT_EQ(test_allocator::LiveBlocks(), kObjectBlocks);
     EXPECT_TRUE(regexp.Match("xabc"));
-    EXPECT_EQ(test_allocator::LiveBlocks(), 1);
+    EXPECT_EQ(test_allocator::LiveBlocks(), kObjectBlocks);
   }
-  EXPECT_EQ(test_allocator::Allocations(), 1);
+  EXPECT_EQ(test_allocator::Allocations(), kObjectBlocks);
+}
+
+// The matcher's block (the second request) or the scratch's (the third)
+// refused: out of memory, and what was obtained is returned (TearDown).
+TEST_F(RegExpStorage, RefusedMatcherOrScratchStorageBecomesOutOfMemory) {
+  for (int request : {2, 3}) {
+    SCOPED_TRACE(request);
+    test_allocator::Reset();
+    test_allocator::FailRequest(request);
+    EXPECT_EQ(CodeOfConstructing("a(b)c"), RE_ENOMEM);
+    EXPECT_EQ(test_allocator::LiveBlocks(), 0);
+  }
+}
+
+// ---- A text past INT32_MAX bytes -------------------------------------------------
+
+// MemAvailable from /proc/meminfo in bytes; 0 where it cannot be read.
+std::uint64_t AvailableMemory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::uint64_t kib = 0;
+  while (meminfo >> key >> kib) {
+    if (key == "MemAvailable:") {
+      return kib * 1024;
+    }
+    meminfo.ignore(64, '\n');
+  }
+  return 0;
+}
+
+// One real text of 2 GiB + 1 bytes: refused with its own code before the
+// object copies it, and the object stays usable. Skipped where memory is short.
+TEST(RegExpLongText, RefusedBeforeTheCopy) {
+  constexpr std::uint64_t kNeeded = std::uint64_t{3} << 30;  // the text, and room to spare
+  if (sizeof(void*) < 8 || AvailableMemory() < kNeeded) {
+    GTEST_SKIP() << "needs a 64-bit system with 3 GiB of memory available";
+  }
+  const std::string text(static_cast<std::size_t>(INT32_MAX) + 1, 'a');
+  CRegExp regexp("a");
+  try {
+    regexp.Match(text);
+    ADD_FAILURE() << "searched";
+  } catch (const CRegExpException& error) {
+    EXPECT_EQ(error.GetCode(), RE_ETOOLONG);
+    EXPECT_EQ(error.GetErrorMessage(), "text over 2147483647 bytes long");
+  }
+  EXPECT_FALSE(regexp.IsMatched(0));
+  EXPECT_TRUE(regexp.Match("ba"));
+  EXPECT_EQ(regexp.GetMatch(0), "a");
 }
 
 }  // namespace

@@ -14,13 +14,18 @@ struct ScriptedEngine {
   int compile_result = RE_OK;
   int nsubexp_result = 1;
   bool nsubexp_throws = false;  // throws ForeignError, as no real engine would
-  int regexec_result = 1;
+  int prepare_result = RE_OK;
+  int scratch_result = RE_OK;
+  int regexec_result = 1;  // what a search answers (regexec or re_find)
   std::vector<re_span> spans_to_write;
 
   // What they saw.
   int compiles = 0;
   int releases = 0;
   const re_program* released = nullptr;
+  int matcher_releases = 0;     // of the matcher a scripted re_prepare hands out
+  int scratch_releases = 0;     // and of the scratch
+  bool matcher_outlived = true;  // every matcher released before its program
   const char* searched_pointer = nullptr;
   std::string searched_text;
   int searched_nspans = 0;
@@ -34,5 +39,6 @@ struct ForeignError {
 ScriptedEngine& Script();  // the one script, fresh after ResetScript
 void ResetScript();
 const re_program* ScriptedProgram();  // what a scripted compile hands out
+const re_matcher* ScriptedMatcher();  // and what a scripted re_prepare hands out
 
 #endif

@@ -1,0 +1,112 @@
+// The built-in strategies, each a candidate scan with the interpreter as its
+// confirmation: a program anchored at the text's start, a program that is one
+// literal, a first byte every match begins with, and the general scan in the
+// forms its plan takes (a class run, a repeat before the must-text, a choice
+// of literals, a set of first bytes, every position).
+#include <cstring>
+
+#include "engine/strategy.h"
+
+namespace {
+
+// No match: every span unset, as an attempt leaves them when it starts.
+int no_match(int nspans, re_span* spans) {
+  if (spans != nullptr) {
+    for (int i = 0; i < nspans; ++i) {
+      spans[i].start = -1;
+      spans[i].end = -1;
+    }
+  }
+  return 0;
+}
+
+// Where the first attempt goes: when every match begins with the must-text,
+// no match begins before the place where it was found, and none that begins
+// there is missed.
+const unsigned char* first_start(const re_find_call& call) {
+  const char* from = call.matcher->starts_at_must ? call.must_at : call.text + call.offset;
+  return reinterpret_cast<const unsigned char*>(from);
+}
+
+// ---- an anchored start -------------------------------------------------------------
+// One attempt at the text's start (the caller answers a later offset); a program whose
+// only branch is the line start and a literal is ruled out by comparing it.
+
+int prepare_anchored(const re_matcher& m, void** /*data*/) { return m.prog->anchored ? 1 : 0; }
+
+int find_anchored(const re_find_call& call) {
+  const char* literal = call.matcher->anchored_literal;
+  const auto* text = reinterpret_cast<const unsigned char*>(call.text);
+  if (literal != nullptr && !literal_stands_at(literal, text)) {
+    return no_match(call.nspans, call.spans);
+  }
+  re_attempts attempts(call);
+  return attempts.at(text);
+}
+
+// ---- a literal -----------------------------------------------------------------------
+// A program that is one literal matches at the literal's first place: where
+// the must-text was found when it is that literal, else where a search finds it.
+
+int prepare_literal(const re_matcher& m, void** /*data*/) {
+  return m.lead.text != nullptr && m.lead.whole ? 1 : 0;
+}
+
+int find_literal_strategy(const re_find_call& call) {
+  const re_matcher& m = *call.matcher;
+  if (m.starts_at_must) {
+    return literal_match(call.text, call.must_at, m.lead_length, call.nspans, call.spans);
+  }
+  const char* at = find_literal(call.text + call.offset, m.lead.text, m.lead_length);
+  return at == nullptr ? no_match(call.nspans, call.spans)
+                       : literal_match(call.text, at, m.lead_length, call.nspans, call.spans);
+}
+
+// ---- a first byte ---------------------------------------------------------------------
+// Every match begins with the program's first character: the first position,
+// then only those that hold it (or all of the literal the program begins with).
+
+int prepare_first_byte(const re_matcher& m, void** /*data*/) {
+  return m.prog->first_char != '\0' ? 1 : 0;
+}
+
+int find_first_byte(const re_find_call& call) {
+  re_attempts attempts(call);
+  return attempts.scan_first_char_from(first_start(call));
+}
+
+// ---- the general scan ------------------------------------------------------------------
+// Every position that the plan lets through, tried in order; the plan's form
+// names the strategy.
+
+int find_general(const re_find_call& call) {
+  re_attempts attempts(call);
+  return attempts.scan_from(first_start(call));
+}
+
+int prepare_class_run(const re_matcher& m, void** /*data*/) { return m.plain.lead_alone ? 1 : 0; }
+int prepare_run_before_literal(const re_matcher& m, void** /*data*/) {
+  return m.plain.lead_literal != nullptr ? 1 : 0;
+}
+int prepare_literal_choice(const re_matcher& m, void** /*data*/) {
+  return m.plain.literal_count != 0 ? 1 : 0;
+}
+int prepare_first_bytes(const re_matcher& m, void** /*data*/) { return m.plain.use_first ? 1 : 0; }
+int prepare_general(const re_matcher& /*m*/, void** /*data*/) { return 1; }
+
+}  // namespace
+
+const re_strategy re_strategy_anchored{"anchored start", prepare_anchored, find_anchored,
+                                       nullptr, false};
+const re_strategy re_strategy_literal{"literal", prepare_literal, find_literal_strategy, nullptr, false};
+const re_strategy re_strategy_first_byte{"first byte", prepare_first_byte, find_first_byte,
+                                         nullptr, false};
+const re_strategy re_strategy_class_run{"class run", prepare_class_run, find_general, nullptr, true};
+const re_strategy re_strategy_run_before_literal{"repeat before literal",
+                                                 prepare_run_before_literal, find_general,
+                                                 nullptr, true};
+const re_strategy re_strategy_literal_choice{"literal choice", prepare_literal_choice,
+                                             find_general, nullptr, true};
+const re_strategy re_strategy_first_bytes{"first-byte set", prepare_first_bytes, find_general,
+                                          nullptr, true};
+const re_strategy re_strategy_general{"general scan", prepare_general, find_general, nullptr, true};
