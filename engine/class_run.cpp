@@ -83,9 +83,10 @@ bool re_class_run::find_with(re_class_run_path path, const char* text, std::size
   if (head_length_ == 0 || from > length) {
     return false;
   }
+  // The first byte alone rules out most places; the text's byte at length is its NUL.
   const auto tail_stands = [&](std::size_t q) {
-    return length - q >= static_cast<std::size_t>(tail_length_) &&
-           std::memcmp(text + q, tail_, static_cast<std::size_t>(tail_length_)) == 0;
+    return text[q] == tail_[0] && length - q >= static_cast<std::size_t>(tail_length_) &&
+           std::memcmp(text + q + 1, tail_ + 1, static_cast<std::size_t>(tail_length_ - 1)) == 0;
   };
   for (std::size_t p = from;;) {
     const char* head = find_literal(text + p, head_, static_cast<std::size_t>(head_length_));

@@ -2,8 +2,10 @@
 // of 32 bytes at once through two row lookups and a bit per high nibble.
 #include "engine/class_scan.h"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-#define RE_CLASS_SCAN_VECTORS 1
+#include "engine/vector_code.h"
+
+// The vector paths read only inside the text they are given (see vector_code.h).
+#ifdef RE_VECTOR_BOUNDED
 #include <immintrin.h>
 #endif
 
@@ -42,7 +44,7 @@ std::size_t first_inside_plain(const re_class_scan& scan, const char* text, std:
 
 }  // namespace
 
-#ifdef RE_CLASS_SCAN_VECTORS
+#ifdef RE_VECTOR_BOUNDED
 namespace {
 
 // The mask of the block's bytes that are not members: each byte's row,

@@ -9,11 +9,10 @@
 
 #include "engine/match_state.h"
 
-// The vector paths read only text[from, length], so unlike the block search
-// of a single literal they need no exception for the sanitizers. Other
-// processors and the Windows build run the plain paths.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-#define RE_LITSET_VECTORS 1
+#include "engine/vector_code.h"
+
+// The vector paths read only inside the text they are given (see vector_code.h).
+#ifdef RE_VECTOR_BOUNDED
 #include <immintrin.h>
 #endif
 
@@ -206,7 +205,7 @@ bool re_literal_set::find_rare(const char* text, std::size_t length, std::size_t
   return found;
 }
 
-#ifdef RE_LITSET_VECTORS
+#ifdef RE_VECTOR_BOUNDED
 namespace {
 
 bool has_ssse3() {
@@ -308,27 +307,28 @@ struct re_litset_kernels {
   };
 
   // The buckets of the literals whose last probe byte stands at each
-  // position of the block; results[j] keeps probe byte j's for the next block.
+  // position of the block. carry1 and carry2 hold the results of the probe
+  // bytes one and two before the last for the block before, and take this
+  // block's for the next.
   template <int Probe>
   __attribute__((target("avx2"), always_inline)) static inline __m256i buckets32(
-      const probes32& probes, __m256i bytes, __m256i* results) {
+      const probes32& probes, __m256i bytes, __m256i& carry1, __m256i& carry2) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i low = _mm256_and_si256(bytes, nibble);
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
-    __m256i fresh[Probe];
-    for (int j = 0; j < Probe; ++j) {
-      fresh[j] = _mm256_and_si256(_mm256_shuffle_epi8(probes.low[j], low),
-                                  _mm256_shuffle_epi8(probes.high[j], high));
+    __m256i buckets = _mm256_and_si256(_mm256_shuffle_epi8(probes.low[Probe - 1], low),
+                                       _mm256_shuffle_epi8(probes.high[Probe - 1], high));
+    if constexpr (Probe >= 2) {
+      const __m256i fresh = _mm256_and_si256(_mm256_shuffle_epi8(probes.low[Probe - 2], low),
+                                             _mm256_shuffle_epi8(probes.high[Probe - 2], high));
+      buckets = _mm256_and_si256(buckets, carry32<1>(carry1, fresh));
+      carry1 = fresh;
     }
-    __m256i buckets = fresh[Probe - 1];
-    if (Probe >= 2) {
-      buckets = _mm256_and_si256(buckets, carry32<1>(results[Probe - 2], fresh[Probe - 2]));
-    }
-    if (Probe >= 3) {
-      buckets = _mm256_and_si256(buckets, carry32<2>(results[Probe - 3], fresh[Probe - 3]));
-    }
-    for (int j = 0; j < Probe; ++j) {
-      results[j] = fresh[j];
+    if constexpr (Probe >= 3) {
+      const __m256i fresh = _mm256_and_si256(_mm256_shuffle_epi8(probes.low[Probe - 3], low),
+                                             _mm256_shuffle_epi8(probes.high[Probe - 3], high));
+      buckets = _mm256_and_si256(buckets, carry32<2>(carry2, fresh));
+      carry2 = fresh;
     }
     return buckets;
   }
@@ -384,21 +384,21 @@ struct re_litset_kernels {
                                                       std::size_t* rest, re_litset_hit* hit) {
     constexpr std::size_t kWidth = 32;
     probes32 probes;
-    __m256i results[RE_LITSET_PROBE];
     for (int j = 0; j < Probe; ++j) {
       probes.low[j] = _mm256_broadcastsi128_si256(
           _mm_load_si128(reinterpret_cast<const __m128i*>(set.low_nibbles_[j])));
       probes.high[j] = _mm256_broadcastsi128_si256(
           _mm_load_si128(reinterpret_cast<const __m128i*>(set.high_nibbles_[j])));
-      results[j] = _mm256_setzero_si256();
     }
+    __m256i carry1 = _mm256_setzero_si256();
+    __m256i carry2 = _mm256_setzero_si256();
     std::size_t p = from;
     for (; p + 2 * kWidth - 1 <= length; p += 2 * kWidth) {
       const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p));
       const __m256i next_bytes =
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p + kWidth));
-      const __m256i here = buckets32<Probe>(probes, bytes, results);
-      const __m256i next = buckets32<Probe>(probes, next_bytes, results);
+      const __m256i here = buckets32<Probe>(probes, bytes, carry1, carry2);
+      const __m256i next = buckets32<Probe>(probes, next_bytes, carry1, carry2);
       const __m256i quiet = _mm256_and_si256(quiet32(here, bytes), quiet32(next, next_bytes));
       if (_mm256_movemask_epi8(quiet) == -1) {
         continue;
@@ -413,8 +413,8 @@ struct re_litset_kernels {
     }
     for (; p + kWidth - 1 <= length; p += kWidth) {
       const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p));
-      const int settled = settle32<Probe>(set, buckets32<Probe>(probes, bytes, results), bytes,
-                                          text, length, p, hit);
+      const int settled = settle32<Probe>(set, buckets32<Probe>(probes, bytes, carry1, carry2),
+                                          bytes, text, length, p, hit);
       if (settled >= 0) {
         return settled;
       }
@@ -473,7 +473,7 @@ bool re_literal_set::path_available(re_litset_path path) {
     case re_litset_path::plain:
     case re_litset_path::rare_bytes:
       return true;
-#ifdef RE_LITSET_VECTORS
+#ifdef RE_VECTOR_BOUNDED
     case re_litset_path::ssse3:
       return has_ssse3();
     case re_litset_path::avx2:

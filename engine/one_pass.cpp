@@ -141,8 +141,8 @@ bool re_one_pass::assign(const re_program* prog) {
 bool re_one_pass::match_at(const char* text, std::size_t length, std::size_t s, int nspans,
                            re_span* spans, std::size_t* work) const {
   re_span groups[RE_ONE_PASS_MAX_GROUPS];
-  for (re_span& g : groups) {
-    g = {-1, -1};
+  for (int g = 1; g < group_count_; ++g) {
+    groups[g] = {-1, -1};
   }
   std::size_t p = s;
   for (int i = 0; i < count_; ++i) {
@@ -150,7 +150,9 @@ bool re_one_pass::match_at(const char* text, std::size_t length, std::size_t s, 
     switch (st.what) {
       case kBytes:
         *work += st.length;
-        if (length - p < st.length || std::memcmp(text + p, bytes_ + st.offset, st.length) != 0) {
+        // The first byte alone rules out most places; text[length] is the NUL.
+        if (text[p] != bytes_[st.offset] || length - p < st.length ||
+            std::memcmp(text + p + 1, bytes_ + st.offset + 1, st.length - 1u) != 0) {
           return false;
         }
         p += st.length;

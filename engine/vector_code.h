@@ -24,6 +24,13 @@
 #define RE_VECTOR_AVX2 1
 #endif
 
+// SSSE3 and AVX2, asked at run time, in scans that read only inside the text
+// they are given, never past its end (the literal set, the class scans): the
+// sanitizers check them as they check plain code, so they keep them.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#define RE_VECTOR_BOUNDED 1
+#endif
+
 // The same for tests, which report a comparison of vector and plain scans as
 // skipped where no vector code is compiled.
 #ifdef RE_VECTOR_SSE2
@@ -35,6 +42,11 @@ constexpr bool re_vector_sse2 = false;
 constexpr bool re_vector_avx2 = true;
 #else
 constexpr bool re_vector_avx2 = false;
+#endif
+#ifdef RE_VECTOR_BOUNDED
+constexpr bool re_vector_bounded = true;
+#else
+constexpr bool re_vector_bounded = false;
 #endif
 
 #endif

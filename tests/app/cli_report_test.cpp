@@ -359,10 +359,12 @@ TEST(CliStats, NamesTheStrategy) {
     const char* line;
   } cases[] = {
       {"^The ", "stats: strategy anchored start\n"},
-      {"H[a-z]*s", "stats: strategy first byte\n"},
+      {"H[a-z]*s", "stats: strategy run between literals\n"},
+      {"H[a-z]*", "stats: strategy first byte\n"},
       {"[0-9]+", "stats: strategy class run\n"},
-      {"Holmes|Watson", "stats: strategy literal choice\n"},
-      {"(a|aa)*c", "stats: strategy first-byte set\n"},
+      {"Holmes|Watson", "stats: strategy literal set\n"},
+      {"([A-Z][a-z]+) ([0-9]+)", "stats: strategy groups in one pass\n"},
+      {"(a|aa)*c", "stats: strategy lazy DFA\n"},
       {"\\<", "stats: strategy general scan\n"},
   };
   for (const auto& c : cases) {

@@ -266,9 +266,9 @@ struct Expanded {
   std::vector<std::string> literals;
 };
 
-Expanded Expand(const char* expr) {
+Expanded Expand(const char* expr, unsigned options = 0) {
   re_program* prog = nullptr;
-  EXPECT_EQ(re_compile(&prog, expr), RE_OK) << expr;
+  EXPECT_EQ(re_compile_with(&prog, expr, options, nullptr), RE_OK) << expr;
   Expanded out;
   re_literal_expansion expansion{};
   out.ok = re_expand_literals(prog, &expansion);
@@ -355,24 +355,53 @@ TEST(ExpandLiterals, WaysBeyondTheBoundEndAsPrefixes) {
   EXPECT_EQ(cut.literals, std::vector<std::string>{long_word.substr(0, RE_LITSET_MAX_LENGTH)});
 }
 
+// Ignoring case, a letter is the set of its two cases: a word is every way
+// of writing it, in the order the matcher tries them (the lower case first
+// where the expression has it).
+TEST(ExpandLiterals, IgnoringCase) {
+  const Expanded word = Expand("holmes", RE_OPT_ICASE);
+  ASSERT_TRUE(word.ok);
+  EXPECT_TRUE(word.whole);
+  ASSERT_EQ(word.literals.size(), 64u);
+  EXPECT_EQ(word.literals.front(), "holmes");
+  EXPECT_EQ(word.literals.back(), "HOLMES");
+
+  const Expanded mixed = Expand("Dr\\. Who", RE_OPT_ICASE);  // letters and bytes of no case
+  ASSERT_TRUE(mixed.ok);
+  EXPECT_TRUE(mixed.whole);
+  EXPECT_EQ(mixed.literals.size(), 32u);
+
+  const Expanded two = Expand("holmes|watson", RE_OPT_ICASE);  // 128 ways: cut to 64 prefixes
+  ASSERT_TRUE(two.ok);
+  EXPECT_FALSE(two.whole);
+  EXPECT_EQ(two.literals.size(), 64u);
+}
+
 // Where the expansion is whole, the set's hit is the matcher's match; where
 // it is not, no match begins before the set's first hit and every match
 // begins with one of the literals.
 TEST(ExpandLiterals, AgreesWithTheMatcher) {
-  const char* const exprs[] = {
-      "Sherlock|Holmes|Watson|Irene|Adler",
-      "[Ss]herlock|[Hh]olmes",
-      "(a|ab)(c|bcd)",
-      "a?b|ba",
-      "[Hh][Oo][Ll]",
-      "(ab|a)(bc|c)?d?",
-      "ab[a-z]*|b",
-      "x(ab)*y?",
+  const struct {
+    const char* expr;
+    unsigned options;
+  } cases[] = {
+      {"Sherlock|Holmes|Watson|Irene|Adler", 0},
+      {"[Ss]herlock|[Hh]olmes", 0},
+      {"(a|ab)(c|bcd)", 0},
+      {"a?b|ba", 0},
+      {"[Hh][Oo][Ll]", 0},
+      {"(ab|a)(bc|c)?d?", 0},
+      {"ab[a-z]*|b", 0},
+      {"x(ab)*y?", 0},
+      {"holmes", RE_OPT_ICASE},
+      {"sherlock|holmes", RE_OPT_ICASE},
+      {"a.b|HOL", RE_OPT_ICASE},
   };
   std::mt19937 random(5);
-  for (const char* expr : exprs) {
+  for (const auto& c : cases) {
+    const char* expr = c.expr;
     re_program* prog = nullptr;
-    ASSERT_EQ(re_compile(&prog, expr), RE_OK);
+    ASSERT_EQ(re_compile_with(&prog, expr, c.options, nullptr), RE_OK);
     re_literal_expansion expansion{};
     ASSERT_TRUE(re_expand_literals(prog, &expansion)) << expr;
     re_literal_set set;
@@ -383,8 +412,8 @@ TEST(ExpandLiterals, AgreesWithTheMatcher) {
     ASSERT_TRUE(set.assign(pointers, expansion.lengths, expansion.count));
     for (int round = 0; round < 200; ++round) {
       std::string text(random() % 40, ' ');
-      for (char& c : text) {
-        c = "abcdxyHhOoLlSsherlockolmes "[random() % 27];
+      for (char& ch : text) {
+        ch = "abcdxyHhOoLlSsherlockolmesHOLMES "[random() % 33];
       }
       const auto length = static_cast<int32_t>(text.size());
       for (int32_t from = 0; from <= length; ++from) {

@@ -217,15 +217,22 @@ TEST(PreparedMatcher, EachShapeGetsItsStrategy) {
       {"^The ", "anchored start"},
       {"^", "anchored start"},
       {"Sherlock", "literal"},
-      {"(Sherlock)", "first-byte set"},  // a group around it: its span needs the interpreter
-      {"H[a-z]*s", "first byte"},
+      {"(Sherlock)", "groups in one pass"},  // a group around it: its span, found in one pass
+      {"([A-Z][a-z]+) ([A-Z][a-z]+)", "groups in one pass"},
+      {"(a+)b", "groups in one pass"},
+      {"(a+)a", "first-byte set"},  // the group's run may have to give a byte back
+      {"H[a-z]*s", "run between literals"},
+      {"H[a-z]*", "first byte"},
       {"[0-9]+", "class run"},
       {"a*", "class run"},
       {"[a-z]+ing", "repeat before literal"},
-      {"Holmes|Watson", "literal choice"},
-      {"[Ss]herlock|[Hh]olmes", "first-byte set"},
+      {"Holmes|Watson", "literal set"},
+      {"[Ss]herlock|[Hh]olmes", "literal set"},
+      {"(Sher|Hol)mes|Irene", "literal set"},
+      {"Holmes\\>|Watson[a-z]*", "literal set"},  // literals that begin every match
+      {"Ho*|Wa", "literal choice"},  // a prefix of one byte: the set would pass too many places
       {"\\<w", "first-byte set"},
-      {"$", "first-byte set"},  // the text's end: a scan for its NUL
+      {"$", "reverse DFA from the end"},  // every match ends at the text's end
       {"\\<", "general scan"},
       {"(a|)b?", "general scan"},
   };

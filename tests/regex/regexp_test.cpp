@@ -238,9 +238,10 @@ TEST_F(RegExpStorage, RefusedSpanStorageReleasesTheProgramAndPassesBadAllocOn) {
   EXPECT_EQ(test_allocator::Allocations(), 1);
 }
 
-// The program, its prepared matcher and the scratch for its searches; a
-// search obtains nothing more.
-constexpr int kObjectBlocks = 3;
+// The program, its prepared matcher, the plan its strategy keeps (its groups
+// are found in one pass) and the scratch for its searches; a search obtains
+// nothing more.
+constexpr int kObjectBlocks = 4;
 
 TEST_F(RegExpStorage, ObjectHoldsItsBlocksUntilDestroyed) {
   {
@@ -252,10 +253,11 @@ TEST_F(RegExpStorage, ObjectHoldsItsBlocksUntilDestroyed) {
   EXPECT_EQ(test_allocator::Allocations(), kObjectBlocks);
 }
 
-// The matcher's block (the second request) or the scratch's (the third)
-// refused: out of memory, and what was obtained is returned (TearDown).
+// The matcher's block (the second request), its strategy's plan (the third)
+// or the scratch's (the fourth) refused: out of memory, and what was obtained
+// is returned (TearDown).
 TEST_F(RegExpStorage, RefusedMatcherOrScratchStorageBecomesOutOfMemory) {
-  for (int request : {2, 3}) {
+  for (int request : {2, 3, 4}) {
     SCOPED_TRACE(request);
     test_allocator::Reset();
     test_allocator::FailRequest(request);

@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "engine/lazy_dfa.h"
 #include "engine/match_state.h"
+#include "engine/strategy.h"
 #include "engine/program.h"
 #include "fuzz/printable.h"
 #include "fuzz/search_budget.h"
@@ -86,6 +88,78 @@ int Variant(const re_program* prog, const char* text, int32_t length, int32_t of
                         options);
 }
 
+// The lazy DFA's whole search (its span, the groups from the backtracker),
+// with a cache of the given bound; no row for a program the DFA refuses.
+template <std::size_t kCacheBytes>
+class LazyDfa final : public Searcher {
+ public:
+  LazyDfa(const re_program* prog, re_dfa* dfa) : prog_(prog), dfa_(dfa) {
+    re_dfa_cache_init(&cache_, kCacheBytes);
+  }
+  ~LazyDfa() override {
+    re_dfa_cache_release(&cache_);
+    re_dfa_release(dfa_);
+  }
+  LazyDfa(const LazyDfa&) = delete;
+  LazyDfa& operator=(const LazyDfa&) = delete;
+  int Search(const char* text, int32_t length, int32_t offset, int nspans,
+             re_span* spans) override {
+    return re_dfa_find(prog_, dfa_, &cache_, text, length, offset, nspans, spans);
+  }
+
+ private:
+  const re_program* prog_;
+  re_dfa* dfa_;
+  re_dfa_cache cache_;
+};
+
+template <std::size_t kCacheBytes>
+std::unique_ptr<Searcher> PrepareLazyDfa(const re_program* prog) {
+  re_dfa* dfa = nullptr;
+  if (re_dfa_build(&dfa, prog) != RE_OK) {
+    return nullptr;
+  }
+  return std::make_unique<LazyDfa<kCacheBytes>>(prog, dfa);
+}
+
+// The lazy DFA as a strategy of the prepared matcher (forced, whatever
+// re_prepare would choose), through re_find with a scratch of its own.
+template <std::size_t kCacheBytes>
+class DfaStrategy final : public Searcher {
+ public:
+  DfaStrategy(re_matcher* matcher, re_scratch* scratch) : matcher_(matcher), scratch_(scratch) {}
+  ~DfaStrategy() override {
+    re_scratch_release(scratch_);
+    re_matcher_release(matcher_);
+  }
+  DfaStrategy(const DfaStrategy&) = delete;
+  DfaStrategy& operator=(const DfaStrategy&) = delete;
+  int Search(const char* text, int32_t length, int32_t offset, int nspans,
+             re_span* spans) override {
+    return re_find(matcher_, scratch_, text, length, offset, nspans, spans, nullptr);
+  }
+
+ private:
+  re_matcher* matcher_;
+  re_scratch* scratch_;
+};
+
+template <std::size_t kCacheBytes>
+std::unique_ptr<Searcher> PrepareDfaStrategy(const re_program* prog) {
+  re_match_options options;
+  options.dfa_cache_bytes = kCacheBytes;
+  re_matcher* matcher = nullptr;
+  if (re_prepare_with_strategy(&matcher, prog, "lazy DFA, any program", options) != RE_OK) {
+    return nullptr;
+  }
+  re_scratch* scratch = nullptr;
+  if (re_scratch_new(&scratch) != RE_OK) {
+    re_matcher_release(matcher);
+    return nullptr;
+  }
+  return std::make_unique<DfaStrategy<kCacheBytes>>(matcher, scratch);
+}
+
 }  // namespace
 
 int SearchPublic(const re_program* prog, const char* text, int32_t length, int32_t offset,
@@ -113,6 +187,10 @@ const std::vector<SearchPath>& SearchPaths() {
       {"memo at once with statistics", Prepare<Variant<true, true, true, true>>, false},
       {"no plan, no memo", Prepare<SearchPlain>, false},
       {"no plan, no memo, with statistics", Prepare<Variant<false, false, false, true>>, false},
+      {"lazy DFA, smallest cache", PrepareLazyDfa<RE_DFA_CACHE_MIN_BYTES>, false},
+      {"lazy DFA, default cache", PrepareLazyDfa<RE_DFA_CACHE_DEFAULT_BYTES>, false},
+      {"lazy DFA strategy, smallest cache", PrepareDfaStrategy<RE_DFA_CACHE_MIN_BYTES>, false},
+      {"lazy DFA strategy, default cache", PrepareDfaStrategy<RE_DFA_CACHE_DEFAULT_BYTES>, false},
   };
   return paths;
 }
