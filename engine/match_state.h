@@ -33,6 +33,10 @@ struct re_match_options {
 int re_search_with(const re_program* prog, const char* text, int32_t length, int32_t offset,
                    int nspans, re_span* spans, re_search_stats* stats,
                    const re_match_options& options);
+// The same, recording its steps into trace (which needs stats).
+int re_search_traced_with(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                          int nspans, re_span* spans, re_search_stats* stats, re_trace* trace,
+                          const re_match_options& options);
 
 // ---- one search ---------------------------------------------------------------------
 
@@ -56,6 +60,7 @@ struct re_match_state {
   int64_t memo_check_at;            // steps at which to consider the memo again
   re_memo* memo;                    // null until a search has earned one
   re_search_stats* stats;           // null unless the caller asked
+  re_trace* trace;                  // null unless re_search_traced; only with stats
   const unsigned char* attempt_at;  // where the current attempt began
   int64_t frames;                   // frames held now (counted only for stats)
   re_set_cache sets;

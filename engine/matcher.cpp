@@ -87,6 +87,7 @@ void start_state(re_match_state* state, const re_program* prog, const unsigned c
   state->memo_check_at = memo_first_check(options);
   state->memo = nullptr;
   state->stats = stats;
+  state->trace = nullptr;
   state->must_at = nullptr;
   state->attempt_at = state->input;
   state->frames = 0;
@@ -211,7 +212,7 @@ __attribute__((noinline))
 #endif
 int search_once(const re_program* prog, const char* text, int32_t length, int32_t offset,
                 int nspans, re_span* spans, re_search_stats* stats,
-                const re_match_options& options, const char* must_at) {
+                const re_match_options& options, const char* must_at, re_trace* trace) {
   int32_t start = offset;
   if (options.start_plan && stats == nullptr) {
     const int settled = settle_by_shape(prog, text, length >= 0 ? text + length : nullptr, offset,
@@ -222,6 +223,7 @@ int search_once(const re_program* prog, const char* text, int32_t length, int32_
   }
   re_match_state state;
   start_state(&state, prog, first_node(prog), options, text, length, nspans, spans, stats);
+  state.trace = stats != nullptr ? trace : nullptr;
   state.must_at = must_at;
   state.input = state.text_start + start;
   re_start_plan plan;
@@ -322,6 +324,12 @@ int matcher_search(const re_matcher& m, re_scratch* scratch, const char* text, i
 int re_search_with(const re_program* prog, const char* text, int32_t length, int32_t offset,
                    int nspans, re_span* spans, re_search_stats* stats,
                    const re_match_options& options) {
+  return re_search_traced_with(prog, text, length, offset, nspans, spans, stats, nullptr, options);
+}
+
+int re_search_traced_with(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                          int nspans, re_span* spans, re_search_stats* stats, re_trace* trace,
+                          const re_match_options& options) {
   if (stats != nullptr) {
     clear_stats(stats);
   }
@@ -338,7 +346,7 @@ int re_search_with(const re_program* prog, const char* text, int32_t length, int
   if (!check_text(prog, text, length, offset, stats, &must_at, &result)) {
     return result;
   }
-  return search_once(prog, text, length, offset, nspans, spans, stats, options, must_at);
+  return search_once(prog, text, length, offset, nspans, spans, stats, options, must_at, trace);
 }
 
 // The options of every public search.
@@ -347,6 +355,22 @@ constexpr re_match_options kDefaultOptions{};
 int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset, int nspans,
               re_span* spans, re_search_stats* stats) {
   return re_search_with(prog, text, length, offset, nspans, spans, stats, kDefaultOptions);
+}
+
+int re_search_traced(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                     int nspans, re_span* spans, re_search_stats* stats, re_trace* trace) {
+  if (trace != nullptr) {
+    trace->recorded = 0;
+    trace->total = 0;
+    if (trace->capacity < 0 || (trace->capacity > 0 && trace->steps == nullptr)) {
+      re_diagnose("bad trace buffer");
+      return RE_EINVAL;
+    }
+  }
+  // The steps are counted in the statistics, which the caller need not keep.
+  re_search_stats own{};
+  return re_search_traced_with(prog, text, length, offset, nspans, spans,
+                               stats != nullptr ? stats : &own, trace, kDefaultOptions);
 }
 
 int regexec(const re_program* prog, const char* text, int nspans, re_span* spans) {
