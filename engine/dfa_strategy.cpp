@@ -205,7 +205,8 @@ program_shape shape_of(const re_program* prog) {
         operand_bytes = 1;
         break;
       default:
-        if (opcode < 0 || opcode > GROUP_CLOSE_9) {
+        if (opcode < END || (opcode > STRAY_BYTE && opcode < GROUP_OPEN) ||
+            opcode > GROUP_CLOSE_9) {
           return program_shape{};
         }
         break;

@@ -40,6 +40,7 @@ void ExpectAllAgree(const re_program* prog, const std::string& expr, const std::
                     bool damaged = false) {
   equivalence::Coverage coverage = equivalence::kFromStart;
   coverage.reference = !damaged;
+  coverage.forced_rows = !damaged;
   const std::string faults = equivalence::Harness(prog).Check(text, coverage);
   ASSERT_EQ(faults, "") << "'" << expr << "'";
 }
