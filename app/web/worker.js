@@ -90,7 +90,7 @@ function answer(wasm, expression, texts, options, want) {
       ? {...found, statistics: statisticsOf(found.statistics), refused: ''}
       : {groupCount: found.groupCount, matches: 0, spans: new Int32Array(0), result: 0,
          statistics: null, refused: nulMessage('text', samples[i])});
-  if (all.code >= 0 && typeof fennickExplain === 'function') {
+  if (all.code >= 0) {
     panelAnswers(wasm, reply, expressionBytes, samples, searchable, options, want);
   }
   reply.milliseconds = performance.now() - started;
