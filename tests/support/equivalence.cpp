@@ -3,9 +3,12 @@
 #include "tests/support/equivalence.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "engine/match_state.h"
 #include "engine/program.h"
+#include "engine/strategy.h"
 #include "fuzz/printable.h"
 #include "fuzz/search_budget.h"
 #include "tests/support/reference_search.h"
@@ -86,6 +89,45 @@ int Variant(const re_program* prog, const char* text, int32_t length, int32_t of
                         options);
 }
 
+// re_find on a matcher prepared with the strategy at kIndex in the table,
+// forced; no row for a program that strategy cannot serve, nor past the
+// table's end. Each search has a scratch of its own, as a thread would.
+template <int kIndex>
+class Forced final : public Searcher {
+ public:
+  explicit Forced(re_matcher* matcher) : matcher_(matcher) {}
+  ~Forced() override { re_matcher_release(matcher_); }
+  Forced(const Forced&) = delete;
+  Forced& operator=(const Forced&) = delete;
+  int Search(const char* text, int32_t length, int32_t offset, int nspans,
+             re_span* spans) override {
+    return re_find(matcher_, nullptr, text, length, offset, nspans, spans, nullptr);
+  }
+
+ private:
+  re_matcher* matcher_;
+};
+
+template <int kIndex>
+std::unique_ptr<Searcher> PrepareForced(const re_program* prog) {
+  const re_strategy* strategy = strategy_at(kIndex);
+  re_matcher* matcher = nullptr;
+  if (strategy == nullptr || re_prepare_with_strategy(&matcher, prog, strategy->name) != RE_OK) {
+    return nullptr;
+  }
+  return std::make_unique<Forced<kIndex>>(matcher);
+}
+
+// Rows for the strategy table's entries, named after them.
+template <int... kIndex>
+void AddForcedRows(std::vector<SearchPath>* paths, std::integer_sequence<int, kIndex...>) {
+  static const std::string names[] = {std::string("re_find by ") + (strategy_at(kIndex) != nullptr
+                                                                        ? strategy_at(kIndex)->name
+                                                                        : "-")...};
+  int i = 0;
+  (paths->push_back({names[i++].c_str(), PrepareForced<kIndex>, false}), ...);
+}
+
 }  // namespace
 
 int SearchPublic(const re_program* prog, const char* text, int32_t length, int32_t offset,
@@ -104,7 +146,7 @@ int SearchMemoAtOnce(const re_program* prog, const char* text, int32_t length, i
 }
 
 const std::vector<SearchPath>& SearchPaths() {
-  static const std::vector<SearchPath> paths = {
+  static std::vector<SearchPath> paths = {
       {"re_search", Prepare<SearchPublic>, false},
       {"re_search with statistics", Prepare<WithStatistics>, false},
       {"regexec", Prepare<FromStart>, true},
@@ -114,6 +156,11 @@ const std::vector<SearchPath>& SearchPaths() {
       {"no plan, no memo", Prepare<SearchPlain>, false},
       {"no plan, no memo, with statistics", Prepare<Variant<false, false, false, true>>, false},
   };
+  static const bool forced = [] {
+    AddForcedRows(&paths, std::make_integer_sequence<int, kForcedStrategyRows>());
+    return true;
+  }();
+  (void)forced;
   return paths;
 }
 
@@ -129,8 +176,8 @@ Outcome Run(SearchFunction fn, const re_program* prog, const std::string& text, 
 
 Outcome Reference(const re_program* prog, const std::string& text, int32_t offset) {
   Outcome out;
-  out.result = reference::Search(prog, text.c_str(), static_cast<int32_t>(text.size()), offset,
-                                 &out.spans);
+  out.result =
+      reference::Search(prog, text.c_str(), static_cast<int32_t>(text.size()), offset, &out.spans);
   return out;
 }
 
@@ -175,20 +222,20 @@ std::string Contract(const Outcome& got, const Outcome& want, const re_program* 
   if (want.result == 0 && untouched && entries > 0) {
     const bool must_missing =
         prog->must_text != nullptr &&
-        std::strstr(text.c_str() + offset, std::string(prog->must_text,
-                                                       static_cast<std::size_t>(prog->must_len))
-                                               .c_str()) == nullptr;
+        std::strstr(
+            text.c_str() + offset,
+            std::string(prog->must_text, static_cast<std::size_t>(prog->must_len)).c_str()) ==
+            nullptr;
     const bool no_attempt = prog->anchored != 0 && offset > 0;
     return must_missing || no_attempt ? "" : "a failed search left the entries untouched";
   }
   for (std::size_t i = 0; i < entries; ++i) {
-    const re_span expected = want.result == 1 && i < want.spans.size() ? want.spans[i]
-                                                                        : re_span{-1, -1};
+    const re_span expected =
+        want.result == 1 && i < want.spans.size() ? want.spans[i] : re_span{-1, -1};
     if (got.spans[i].start != expected.start || got.spans[i].end != expected.end) {
-      return "entry " + std::to_string(i) + " is (" +
-             std::to_string(got.spans[i].start) + "," + std::to_string(got.spans[i].end) +
-             "), the reference (" + std::to_string(expected.start) + "," +
-             std::to_string(expected.end) + ")";
+      return "entry " + std::to_string(i) + " is (" + std::to_string(got.spans[i].start) + "," +
+             std::to_string(got.spans[i].end) + "), the reference (" +
+             std::to_string(expected.start) + "," + std::to_string(expected.end) + ")";
     }
   }
   return "";
@@ -199,7 +246,8 @@ Outcome RunSearcher(Searcher& searcher, const char* text, int32_t length, int32_
   Outcome out;
   out.spans.assign(static_cast<std::size_t>(nspans > 0 ? nspans : 0) + 1,
                    re_span{kUntouched, kUntouched});
-  out.result = searcher.Search(text, length, offset, nspans, null_spans ? nullptr : out.spans.data());
+  out.result =
+      searcher.Search(text, length, offset, nspans, null_spans ? nullptr : out.spans.data());
   return out;
 }
 
@@ -248,8 +296,9 @@ std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t of
       } else if (!use_reference) {
         first = got;
         const re_span guard = got.spans.back();
-        broken = guard.start == kUntouched && guard.end == kUntouched ? ""
-                                                                      : "wrote an entry past nspans";
+        broken = guard.start == kUntouched && guard.end == kUntouched
+                     ? ""
+                     : "wrote an entry past nspans";
       } else if (array.null_spans) {
         first = got;
         broken = got.result == want.result ? ""
