@@ -1,7 +1,7 @@
 // The backtracking stack's blocks: the first lives in the match state, the
 // rest come from re_mem_alloc, doubling in size, and stay linked until the
 // search ends, so stepping back and forth over a boundary allocates nothing.
-#include "engine/match_state.h"
+#include "engine/backtrack_stack.h"
 
 namespace {
 

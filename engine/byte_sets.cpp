@@ -1,38 +1,8 @@
 // Byte sets of the matcher: the class tables, the per-search cache of set
 // tables, and the bytes that a single-character node accepts.
-#include "engine/match_state.h"
+#include "engine/byte_sets.h"
 
 namespace {
-
-// The class tests once more, usable at compile time, so that the tables are
-// constants: no start-up order and no first-use guard on the search path. A
-// test checks every class on every byte against re_class_accepts.
-constexpr bool digit(int c) { return c >= '0' && c <= '9'; }
-constexpr bool upper(int c) { return c >= 'A' && c <= 'Z'; }
-constexpr bool lower(int c) { return c >= 'a' && c <= 'z'; }
-constexpr bool alpha(int c) { return upper(c) || lower(c); }
-constexpr bool alnum(int c) { return alpha(c) || digit(c); }
-constexpr bool graph(int c) { return c >= 0x21 && c <= 0x7E; }
-
-// Index i tests the class whose letter is re_class_letters[i].
-constexpr bool in_class_at(int index, int c) {
-  switch (index) {
-    case 0: return alnum(c);
-    case 1: return alpha(c);
-    case 2: return c == '\t' || c == ' ';
-    case 3: return (c >= 0x01 && c <= 0x1F) || c == 0x7F;
-    case 4: return digit(c);
-    case 5: return graph(c);
-    case 6: return lower(c);
-    case 7: return c >= 0x20 && c <= 0x7E;
-    case 8: return graph(c) && !alnum(c);
-    case 9: return (c >= 0x09 && c <= 0x0D) || c == ' ';
-    case 10: return upper(c);
-    case 11: return digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-    case 12: return alnum(c) || c == '_';
-    default: return false;
-  }
-}
 
 // Classes first, then their complements (never NUL: no class holds it, and a
 // complement rejects it too), then the empty set.
@@ -41,7 +11,7 @@ constexpr re_class_set_table build_class_sets() {
   for (int index = 0; index < re_class_count; ++index) {
     for (int c = 1; c < 256; ++c) {
       const uint64_t bit = uint64_t{1} << (c & 63);
-      if (in_class_at(index, c)) {
+      if (re_class_predicates[index](static_cast<unsigned char>(c))) {
         table.sets[index].bits[c >> 6] |= bit;
       } else {
         table.sets[re_class_count + index].bits[c >> 6] |= bit;

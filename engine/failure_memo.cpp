@@ -40,21 +40,7 @@ void claim_row(re_memo* memo, re_memo_row* row, const unsigned char* node) {
 
 // Whether the single-character node accepts c, as regrepeat counts.
 bool repeat_accepts(re_match_state* state, const unsigned char* node, unsigned char c) {
-  const unsigned char* operand = re_operand(node);
-  switch (re_opcode_of(node)) {
-    case ANY:
-      return c != '\0';
-    case IN_SET:
-      return set_has(set_table(&state->sets, operand), c);
-    case NOT_IN_SET:
-      return c != '\0' && !set_has(set_table(&state->sets, operand), c);
-    case LITERAL:
-      return c != '\0' && c == operand[0];
-    case CLASS:
-      return set_has(class_table(operand[0]), c);
-    default:
-      return false;
-  }
+  return node_accepts(&state->sets, node, c);
 }
 
 }  // namespace

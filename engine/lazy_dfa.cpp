@@ -10,11 +10,6 @@
 
 namespace {
 
-// Multi-line ^ and $: the line start holds at the text's start or after a
-// line feed, the line end at the text's end or before one.
-constexpr int kLineStartOpcode = 15;
-constexpr int kLineEndOpcode = 16;
-
 // NFA instructions: consume one byte of a set, choose among ways in order,
 // check an assertion, or match.
 enum nfa_kind : uint8_t { NFA_CONSUME, NFA_SPLIT, NFA_ASSERT, NFA_MATCH };
@@ -379,11 +374,11 @@ void fill_node(nfa_builder* b, int32_t at) {
     case LINE_END:
       fill(b, inst, assertion(AT_TEXT_END, inst_of(b, next)));
       return;
-    case kLineStartOpcode:
+    case MLINE_START:
       b->has_line_assertion = true;
       fill(b, inst, assertion(AT_LINE_START, inst_of(b, next)));
       return;
-    case kLineEndOpcode:
+    case MLINE_END:
       b->has_line_assertion = true;
       fill(b, inst, assertion(AT_LINE_END, inst_of(b, next)));
       return;
@@ -422,6 +417,11 @@ void fill_node(nfa_builder* b, int32_t at) {
       return;
     case EMPTY:
       fill_choice(b, inst, &next, 1);
+      return;
+    case STRAY_BYTE:
+      // Whether a byte is a stray depends on up to three bytes on either side,
+      // which no state keeps: the backtracker answers such programs.
+      b->code = RE_EINVAL;
       return;
     default:
       if (is_group_open(opcode) || is_group_close(opcode)) {
@@ -759,6 +759,10 @@ constexpr int64_t kBytesPerState = 10;
 // goes on doing so, and each give-up costs several full caches of states.
 constexpr int32_t kGiveUpsBeforeResting = 4;
 constexpr int32_t kSearchesResting = 64;
+
+// A folded must-text is looked for by this many of its first bytes, as the
+// matcher looks for it, so that the spans are left alone exactly when its.
+constexpr int32_t kFoldedMustMax = 64;
 
 struct search_run {
   const re_dfa* dfa;
@@ -1343,9 +1347,16 @@ int re_dfa_find(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache, 
   // it; the reverse one from the end needs it only to tell, after no match,
   // whether the spans stay untouched.
   const auto must_text_missing = [&] {
-    return prog->must_text != nullptr &&
-           find_literal(text + offset, prog->must_text, static_cast<std::size_t>(prog->must_len)) ==
-               nullptr;
+    if (prog->must_text == nullptr) {
+      return false;
+    }
+    if (!re_must_text_folded(prog)) {
+      return find_literal(text + offset, prog->must_text,
+                          static_cast<std::size_t>(prog->must_len)) == nullptr;
+    }
+    char lowered[kFoldedMustMax];
+    const int32_t bytes = re_must_text_bytes(prog, lowered, kFoldedMustMax);
+    return find_literal_folded(text + offset, lowered, static_cast<std::size_t>(bytes)) == nullptr;
   };
   if (!dfa->ends_at_text_end && must_text_missing()) {
     return 0;  // as the backtracker answers it, spans untouched

@@ -77,7 +77,8 @@ void re_dfa_cache_place(re_dfa_cache* cache, const re_dfa* dfa, void* storage, s
 
 // Builds prog's automata. RE_OK and *out; RE_ENOMEM; RE_EINVAL when the DFA
 // does not take the program (a node it cannot vouch for, as a damaged program
-// has): the backtracker then answers every search.
+// has, or a UTF-8 stray byte, which depends on the bytes around it): the
+// backtracker then answers every search.
 int re_dfa_build(re_dfa** out, const re_program* prog);
 void re_dfa_release(re_dfa* dfa);  // null: no-op
 

@@ -7,9 +7,11 @@
 // for the NUL in the same blocks; both give the same answers. A folded
 // literal (a case-insensitive must-text) is found the same ways, its letters
 // in either case.
+#include <cstdint>
 #include <cstring>
 
-#include "engine/match_state.h"
+#include "engine/literal_search.h"
+#include "engine/program.h"
 
 // The block search where vector_code.h allows AVX2; elsewhere the plain one.
 #include "engine/vector_code.h"

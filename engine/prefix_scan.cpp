@@ -2,7 +2,7 @@
 // sets that every way needs there, or the terminating NUL. Where SSE2 is at
 // hand and every set is a short list, it tests sixteen positions at a time,
 // all sets together; the plain scan gives the same answers, byte by byte.
-#include "engine/match_state.h"
+#include "engine/prefix_scan.h"
 
 // The block scan where vector_code.h allows SSE2; elsewhere byte by byte.
 #include "engine/vector_code.h"

@@ -151,22 +151,25 @@ inline int32_t re_must_text_bytes(const re_program* prog, char* out, int32_t lim
 constexpr int re_class_count = 13;
 constexpr char re_class_letters[] = "mabcdglpnsuxw";
 
-inline bool re_is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline bool re_is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
-inline bool re_is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
-inline bool re_is_alpha(unsigned char c) { return re_is_upper(c) || re_is_lower(c); }
-inline bool re_is_alnum(unsigned char c) { return re_is_alpha(c) || re_is_digit(c); }
-inline bool re_is_blank(unsigned char c) { return c == '\t' || c == ' '; }
-inline bool re_is_cntrl(unsigned char c) { return (c >= 0x01 && c <= 0x1F) || c == 0x7F; }
-inline bool re_is_graph(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
-inline bool re_is_print(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
-inline bool re_is_punct(unsigned char c) { return re_is_graph(c) && !re_is_alnum(c); }
-inline bool re_is_space(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == ' '; }
-inline bool re_is_xdigit(unsigned char c) {
+constexpr bool re_is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool re_is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool re_is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
+constexpr bool re_is_alpha(unsigned char c) { return re_is_upper(c) || re_is_lower(c); }
+constexpr bool re_is_alnum(unsigned char c) { return re_is_alpha(c) || re_is_digit(c); }
+constexpr bool re_is_blank(unsigned char c) { return c == '\t' || c == ' '; }
+constexpr bool re_is_cntrl(unsigned char c) { return (c >= 0x01 && c <= 0x1F) || c == 0x7F; }
+constexpr bool re_is_graph(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
+constexpr bool re_is_print(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
+constexpr bool re_is_punct(unsigned char c) { return re_is_graph(c) && !re_is_alnum(c); }
+constexpr bool re_is_space(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == ' '; }
+constexpr bool re_is_xdigit(unsigned char c) {
   return re_is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
-inline bool re_is_word(unsigned char c) { return re_is_alnum(c) || c == '_'; }
+constexpr bool re_is_word(unsigned char c) { return re_is_alnum(c) || c == '_'; }
 
+// The one definition of the classes: the compiler, the tests and the
+// matcher's constant bit tables (byte_sets.cpp, built at compile time) all
+// read it.
 using re_class_predicate = bool (*)(unsigned char);
 constexpr re_class_predicate re_class_predicates[re_class_count] = {
     re_is_alnum, re_is_alpha, re_is_blank, re_is_cntrl, re_is_digit,  re_is_graph, re_is_lower,
@@ -176,7 +179,7 @@ constexpr re_class_predicate re_class_predicates[re_class_count] = {
 // A CLASS operand taken as signed: 0 to 12 select a class, and the bitwise
 // complement of an index (-1 to -13) selects the characters that class
 // rejects, never the terminating NUL.
-inline bool re_class_accepts(signed char operand, unsigned char c) {
+constexpr bool re_class_accepts(signed char operand, unsigned char c) {
   if (c == 0) {
     return false;
   }

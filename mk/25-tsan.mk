@@ -1,5 +1,6 @@
-# The thread test (many threads searching one program) under ThreadSanitizer;
-# the preset builds only that test, so the step takes seconds.
+# The thread tests under ThreadSanitizer (many threads searching one program,
+# fennick-cli searching several files at once);
+# the preset builds only those, so the step stays short.
 .PHONY: test-tsan
 test-tsan: deps
 	cmake --preset tsan

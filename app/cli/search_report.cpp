@@ -40,11 +40,15 @@ CCompiledExpression::~CCompiledExpression() {
 
 int CCompiledExpression::Find(const std::string& text, int32_t offset, int nspans, re_span* spans,
                               re_search_stats* stats) const {
+  return Find(text.c_str(), static_cast<int32_t>(text.size()), offset, nspans, spans, stats);
+}
+
+int CCompiledExpression::Find(const char* text, int32_t length, int32_t offset, int nspans,
+                              re_span* spans, re_search_stats* stats) const {
   if (m_prepared != RE_OK) {
     return m_prepared;
   }
-  return re_find(m_matcher, ThreadScratch(), text.c_str(), static_cast<int32_t>(text.size()),
-                 offset, nspans, spans, stats);
+  return re_find(m_matcher, ThreadScratch(), text, length, offset, nspans, spans, stats);
 }
 
 const char* CCompiledExpression::Strategy() const {

@@ -28,6 +28,9 @@ class CCompiledExpression {
   // re_find on the program, with the calling thread's scratch.
   int Find(const std::string& text, int32_t offset, int nspans, re_span* spans,
            re_search_stats* stats) const;
+  // The same on length bytes at text, text[length] being a NUL.
+  int Find(const char* text, int32_t length, int32_t offset, int nspans, re_span* spans,
+           re_search_stats* stats) const;
   const char* Strategy() const;  // the matcher's strategy, "" without a program
   unsigned Options() const { return m_options; }
 

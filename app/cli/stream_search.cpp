@@ -1,5 +1,5 @@
 // The reach of a program, the frontier of settled starts, and the three
-// stream loops over re_search.
+// stream loops over the prepared matcher (re_find: re_search's results).
 #include "app/cli/stream_search.h"
 
 #include <algorithm>
@@ -203,9 +203,9 @@ CStreamResult ForEachStreamMatch(const CCompiledExpression& program, CTextSource
       continue;
     }
     spans.assign(spans.size(), re_span{-1, -1});
-    const int code = re_search(program.Get(), source.Data(), static_cast<int32_t>(source.Size()),
-                               static_cast<int32_t>(offset - base), static_cast<int>(spans.size()),
-                               spans.data(), nullptr);
+    const int code = program.Find(source.Data(), static_cast<int32_t>(source.Size()),
+                                  static_cast<int32_t>(offset - base), static_cast<int>(spans.size()),
+                                  spans.data(), nullptr);
     if (code < 0) {
       result.m_code = code;
       return result;
@@ -333,9 +333,9 @@ CStreamResult ForEachMatchedLine(const CCompiledExpression& program, CTextSource
     }
     spans.assign(spans.size(), re_span{-1, -1});
     const int code =
-        line <= end ? re_search(program.Get(), data, static_cast<int32_t>(source.Size()),
-                                static_cast<int32_t>(line - base), static_cast<int>(spans.size()),
-                                spans.data(), nullptr)
+        line <= end ? program.Find(data, static_cast<int32_t>(source.Size()),
+                                   static_cast<int32_t>(line - base), static_cast<int>(spans.size()),
+                                   spans.data(), nullptr)
                     : 0;
     if (code < 0) {
       result.m_code = code;

@@ -1,6 +1,7 @@
 // The module's C API wrapped for JavaScript, on byte arrays: one Try it (its
-// result lines, the match's byte spans) and the program listing. The page's
-// worker and the tests under Node.js both use it, so they share one path.
+// result lines, the match's byte spans), every match of several samples, and
+// the program listing. The page's worker and the tests under Node.js both use
+// it, so they share one path.
 'use strict';
 
 // What fw_try_it returns (web_api.cpp has the same numbers).
@@ -35,16 +36,17 @@ function fennickStatistics(wasm) {
   });
   const at = wasm._fw_must_text_data();
   stats.mustText = wasm.HEAPU8.slice(at, at + wasm._fw_must_text_size());
-  stats.furthestOpcode = wasm.UTF8ToString(wasm._fw_furthest_opcode());
+  stats.furthestNodeName = wasm.UTF8ToString(wasm._fw_furthest_node());
   return stats;
 }
 
 // expression and subject are Uint8Arrays. Lines come back as Uint8Arrays (a
 // line may hold any byte), spans as [start, end] byte offsets, -1 when unset.
-function fennickTryIt(wasm, expression, subject) {
+function fennickTryIt(wasm, expression, subject, options = 0) {
   return fennickWithBytes(wasm, expression, (expressionAt, expressionSize) =>
     fennickWithBytes(wasm, subject, (subjectAt, subjectSize) => {
-      const outcome = wasm._fw_try_it(expressionAt, expressionSize, subjectAt, subjectSize);
+      const outcome = wasm._fw_try_it_with(expressionAt, expressionSize, subjectAt, subjectSize,
+                                           options);
       const heap = wasm.HEAPU8;  // read after the call: the heap may have grown
       const lines = [];
       for (let i = 0; i < wasm._fw_line_count(); ++i) {
@@ -60,14 +62,42 @@ function fennickTryIt(wasm, expression, subject) {
     }));
 }
 
+// Every match of each sample (Uint8Arrays) under one expression, as
+// fennick-cli --all finds them. code is 0 or the compiler's negative code,
+// with errorOffset (-1 when it names no place) and errorDetail, its words.
+// Each sample gets groupCount, matches (the count), spans (an Int32Array of
+// groupCount start/end pairs per match, -1 when unset), result (the count, or
+// the negative code that ended its searches, with its errorLine) and
+// statistics.
+function fennickFindAll(wasm, expression, samples, options) {
+  return fennickWithBytes(wasm, expression, (expressionAt, expressionSize) => {
+    const code = wasm._fw_prepare(expressionAt, expressionSize, options);
+    if (code < 0) {
+      return {code, errorOffset: wasm._fw_error_offset(),
+              errorDetail: wasm.UTF8ToString(wasm._fw_error_detail()), samples: []};
+    }
+    const groupCount = wasm._fw_group_count();
+    const found = samples.map((subject) =>
+      fennickWithBytes(wasm, subject, (at, size) => {
+        const result = wasm._fw_find_all(at, size);
+        const spansAt = wasm._fw_spans_data() >> 2;
+        const spans = wasm.HEAP32.slice(spansAt, spansAt + wasm._fw_spans_size());
+        const errorLine = result < 0 ? wasm.UTF8ToString(wasm._fw_error_line(result)) : '';
+        return {groupCount, matches: spans.length / (2 * groupCount), spans, result, errorLine,
+                statistics: fennickStatistics(wasm)};
+      }));
+    return {code, errorOffset: -1, errorDetail: '', samples: found};
+  });
+}
+
 // The listing's lines, as fennick-cli --dump prints them, or the error line.
-function fennickListing(wasm, expression) {
+function fennickListing(wasm, expression, options = 0) {
   return fennickWithBytes(wasm, expression, (at, size) => {
-    const text = wasm.UTF8ToString(wasm._fw_listing(at, size));
+    const text = wasm.UTF8ToString(wasm._fw_listing_with(at, size, options));
     return text.endsWith('\n') ? text.slice(0, -1).split('\n') : [text];
   });
 }
 
 if (typeof module === 'object' && module.exports) {
-  module.exports = {FennickOutcome, FennickWhy, fennickTryIt, fennickListing};
+  module.exports = {FennickOutcome, FennickWhy, fennickTryIt, fennickFindAll, fennickListing};
 }

@@ -1,7 +1,7 @@
 // The web page's door into the engine: a plain C API for the module's
 // JavaScript. One Try it (its result lines, exactly as the dialog shows them,
-// the byte spans of the match and what the search did), and the compiled
-// program's listing.
+// the byte spans of the match and what the search did), every match of each
+// sample under one compiled expression, and the compiled program's listing.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -35,8 +35,8 @@ struct LastTryIt {
   bool m_has_stats = false;  // false after a refusal or a regexp error
   re_search_stats m_stats{};
   std::string m_must_text;        // the text every match needs, when the program has one
-  std::string m_furthest_opcode;  // the opcode of the node that failed furthest, if any
-  std::string m_strategy;         // the prepared matcher's strategy (re_matcher_strategy)
+  std::string m_furthest_node;  // the node that failed furthest as the listing names it, if any
+  std::string m_strategy;       // the prepared matcher's strategy (re_matcher_strategy)
 };
 
 // What fw_stat reads, in this order.
@@ -98,8 +98,37 @@ void SearchWithStatistics(const std::string& expression, const std::string& subj
   last.m_strategy = re_matcher_strategy(matcher.get());
   last.m_must_text = MustTextBytes(*program);
   if (stats.furthest_node >= 1 && stats.furthest_node < RE_MAX_CODE) {
-    const char* name = OpcodeName(program->code[stats.furthest_node]);
-    last.m_furthest_opcode = name != nullptr ? name : "";
+    last.m_furthest_node = NodeSummary(*program, stats.furthest_node);
+  }
+}
+
+// The expression the samples are searched with, compiled once per request.
+struct Prepared {
+  std::unique_ptr<re_program, void (*)(re_program*)> m_program{nullptr, re_release};
+  std::unique_ptr<re_matcher, void (*)(re_matcher*)> m_matcher{nullptr, re_matcher_release};
+  std::unique_ptr<re_scratch, void (*)(re_scratch*)> m_scratch{nullptr, re_scratch_release};
+  re_compile_detail m_detail{-1, nullptr};
+  int m_group_count = 0;
+  // Every match of the last sample: group_count spans each, start then end.
+  std::vector<int32_t> m_spans;
+};
+
+Prepared& Current() {
+  static Prepared prepared;
+  return prepared;
+}
+
+// What the page's statistics show: those of a sample's first search, the one a
+// Try it runs.
+void KeepStatistics(const re_program& program, const re_matcher& matcher,
+                    const re_search_stats& stats, LastTryIt& last) {
+  last.m_has_stats = true;
+  last.m_stats = stats;
+  last.m_strategy = re_matcher_strategy(&matcher);
+  last.m_must_text = MustTextBytes(program);
+  last.m_furthest_node.clear();
+  if (stats.furthest_node >= 1 && stats.furthest_node < RE_MAX_CODE) {
+    last.m_furthest_node = NodeSummary(program, stats.furthest_node);
   }
 }
 
@@ -195,10 +224,11 @@ EMSCRIPTEN_KEEPALIVE double fw_stat(int field) {
   }
 }
 
-// The must-text's bytes (not terminated), and the failing node's opcode name.
+// The must-text's bytes (not terminated), and the failing node as the
+// listing names it (opcode and operand, as fennick-cli --why does).
 EMSCRIPTEN_KEEPALIVE const char* fw_must_text_data() { return Last().m_must_text.data(); }
 EMSCRIPTEN_KEEPALIVE int fw_must_text_size() { return static_cast<int>(Last().m_must_text.size()); }
-EMSCRIPTEN_KEEPALIVE const char* fw_furthest_opcode() { return Last().m_furthest_opcode.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* fw_furthest_node() { return Last().m_furthest_node.c_str(); }
 // The strategy the search chose for the expression; empty when it ran none.
 EMSCRIPTEN_KEEPALIVE const char* fw_strategy() { return Last().m_strategy.c_str(); }
 
@@ -233,6 +263,99 @@ EMSCRIPTEN_KEEPALIVE const char* fw_listing_with(const char* expression, int exp
 EMSCRIPTEN_KEEPALIVE const char* fw_listing(const char* expression, int expression_size) {
   return fw_listing_with(expression, expression_size, 0);
 }
+
+// Compiles the expression that fw_find_all searches with; RE_OK or the
+// compiler's negative code, its offset and words in fw_error_offset and
+// fw_error_detail. options as fw_try_it_with takes them.
+EMSCRIPTEN_KEEPALIVE int fw_prepare(const char* expression, int expression_size,
+                                    unsigned options) {
+  Prepared& prepared = Current();
+  prepared = Prepared{};
+  const std::string expr(expression, static_cast<std::size_t>(expression_size));
+  if (expr.find('\0') != std::string::npos) {
+    return RE_EINVAL;  // the page refuses such an expression before it asks
+  }
+  re_program* compiled = nullptr;
+  const int code = re_compile_with(&compiled, expr.c_str(), options, &prepared.m_detail);
+  if (code != RE_OK) {
+    return code;
+  }
+  prepared.m_program.reset(compiled);
+  prepared.m_group_count = re_nsubexp(compiled);
+  re_matcher* matcher = nullptr;
+  const int ready = re_prepare(&matcher, compiled);
+  if (ready != RE_OK) {
+    return ready;
+  }
+  prepared.m_matcher.reset(matcher);
+  // One scratch for every search of the request: the strategies' caches
+  // carry over from one match to the next.
+  re_scratch* scratch = nullptr;
+  const int made = re_scratch_new(&scratch);
+  prepared.m_scratch.reset(scratch);
+  return made;
+}
+
+EMSCRIPTEN_KEEPALIVE int fw_error_offset() { return Current().m_detail.offset; }
+EMSCRIPTEN_KEEPALIVE const char* fw_error_detail() {
+  const char* detail = Current().m_detail.detail;
+  return detail != nullptr ? detail : "";
+}
+EMSCRIPTEN_KEEPALIVE int fw_group_count() { return Current().m_group_count; }
+
+// Every match of a sample (no NUL in it), left to right and none overlapping,
+// as fennick-cli --all finds them: the next search starts where a match ended,
+// one byte further after an empty one. Returns the number of matches, or the
+// negative code that ended the searches (the matches before it are kept).
+// The statistics (fw_stat) are those of the first search, the Try it's; the
+// others ask for none, which lets the engine take its shortcuts.
+EMSCRIPTEN_KEEPALIVE int fw_find_all(const char* subject, int subject_size) {
+  Prepared& prepared = Current();
+  prepared.m_spans.clear();
+  LastTryIt& last = Last();
+  last.m_has_stats = false;
+  const re_program* program = prepared.m_program.get();
+  const re_matcher* matcher = prepared.m_matcher.get();
+  if (program == nullptr || matcher == nullptr) {
+    return RE_EINVAL;
+  }
+  const std::string text(subject, static_cast<std::size_t>(subject_size));
+  const auto length = static_cast<int32_t>(text.size());
+  const auto count = static_cast<std::size_t>(prepared.m_group_count);
+  std::vector<re_span> spans(count);
+  int matches = 0;
+  for (int32_t offset = 0; offset <= length;) {
+    spans.assign(count, re_span{-1, -1});
+    re_search_stats stats{};
+    const bool first = matches == 0;
+    const int found = re_find(matcher, prepared.m_scratch.get(), text.c_str(), length, offset,
+                              prepared.m_group_count, spans.data(), first ? &stats : nullptr);
+    if (first && found >= 0) {
+      KeepStatistics(*program, *matcher, stats, last);
+    }
+    if (found <= 0) {
+      return found < 0 ? found : matches;
+    }
+    for (const re_span& span : spans) {
+      prepared.m_spans.push_back(span.start);
+      prepared.m_spans.push_back(span.end);
+    }
+    ++matches;
+    offset = spans[0].end > spans[0].start ? spans[0].end : spans[0].end + 1;
+  }
+  return matches;  // the last match ended the text
+}
+
+// The result line of a negative code, as a Try it shows it.
+EMSCRIPTEN_KEEPALIVE const char* fw_error_line(int code) {
+  static std::string line;
+  line = RegexpErrorLine(code);
+  return line.c_str();
+}
+
+// The spans fw_find_all found: fw_group_count pairs per match.
+EMSCRIPTEN_KEEPALIVE const int32_t* fw_spans_data() { return Current().m_spans.data(); }
+EMSCRIPTEN_KEEPALIVE int fw_spans_size() { return static_cast<int>(Current().m_spans.size()); }
 
 EMSCRIPTEN_KEEPALIVE const char* fw_version() { return FENNICK_VERSION_STRING; }
 

@@ -1,6 +1,10 @@
 // The search worker: a long text or a heavy expression runs here, so the page
 // never freezes. One request at a time; the page ends a worker whose search it
-// no longer needs and starts a fresh one.
+// no longer needs and starts a fresh one. A request is the expression, its
+// options and every sample, and what the open panels want; the answer is the
+// first sample's Try it (the dialog's lines), every match of each sample, the
+// program listing, and as wanted the explanation, each sample replaced, and
+// the steps of one sample's first search.
 'use strict';
 importScripts('fennick_api.js', 'fennick.js');
 
@@ -8,26 +12,93 @@ const ready = FennickModule();
 const encoder = new TextEncoder();
 const decoder = new TextDecoder('utf-8');  // a cut UTF-8 sequence shows as U+FFFD
 
-function answer(wasm, expression, text) {
+function statisticsOf(statistics) {
+  return statistics && {...statistics, mustText: decoder.decode(statistics.mustText)};
+}
+
+// The engine takes NUL-terminated texts: a sample holding a NUL is refused.
+function nulMessage(what, bytes) {
+  const at = bytes.indexOf(0);
+  return at < 0 ? '' : 'The ' + what + ' holds a NUL byte at offset ' + at +
+      ', which the engine cannot take.';
+}
+
+// Each node's name as the trace lines give it: a line is the position in
+// five columns, two spaces, the name, two spaces, the offset, two spaces and
+// the event. One line per node the steps visit.
+function nodeNames(trace) {
+  const names = {};
+  for (let i = 0; i < trace.steps.length / 3; ++i) {
+    const node = trace.steps[3 * i];
+    if (!(node in names)) {
+      const line = trace.line(i);
+      const tail = '  ' + trace.steps[3 * i + 1] + '  ';
+      names[node] = line.slice(7, line.lastIndexOf(tail));
+    }
+  }
+  return names;
+}
+
+// What the open panels asked for, added to the reply.
+function panelAnswers(wasm, reply, expressionBytes, samples, searchable, options, want) {
+  if (want.explain) {
+    reply.explanation = fennickExplain(wasm, expressionBytes, options);
+  }
+  if (typeof want.replacement === 'string') {
+    const template = encoder.encode(want.replacement);
+    reply.replaced = samples.map((bytes, i) => {
+      if (!searchable[i]) {
+        return {outcome: FennickOutcome.refused, text: '', message: nulMessage('text', bytes)};
+      }
+      const done = fennickReplace(wasm, expressionBytes, bytes, template, true, options);
+      return {outcome: done.outcome, text: done.replaced ? decoder.decode(done.replaced) : '',
+              errorOffset: done.errorOffset, message: done.message};
+    });
+  }
+  if (want.trace >= 0 && want.trace < samples.length && searchable[want.trace]) {
+    const trace = fennickTrace(wasm, expressionBytes, samples[want.trace], options);
+    reply.trace = {sample: want.trace, outcome: trace.outcome, steps: trace.steps,
+                   total: trace.total, names: nodeNames(trace), spans: trace.spans};
+  }
+}
+
+function answer(wasm, expression, texts, options, want) {
   const started = performance.now();
   const expressionBytes = encoder.encode(expression);
-  const result = fennickTryIt(wasm, expressionBytes, encoder.encode(text));
-  return {
-    outcome: result.outcome,
-    lines: result.lines.map((bytes) => decoder.decode(bytes)),
-    spans: result.spans,
-    message: result.message,
-    statistics: result.statistics && {
-      ...result.statistics,
-      mustText: decoder.decode(result.statistics.mustText),
-    },
-    listing: fennickListing(wasm, expressionBytes),
-    milliseconds: performance.now() - started,
+  const samples = texts.map((text) => encoder.encode(text));
+  const first = fennickTryIt(wasm, expressionBytes, samples[0], options);
+  const reply = {
+    expression,
+    outcome: first.outcome,
+    lines: first.lines.map((bytes) => decoder.decode(bytes)),
+    message: first.message,
+    listing: fennickListing(wasm, expressionBytes, options),
+    samples: [],
+    errorOffset: -1,
+    errorDetail: '',
   };
+  if (first.outcome === FennickOutcome.refused && nulMessage('expression', expressionBytes)) {
+    reply.milliseconds = performance.now() - started;
+    return reply;
+  }
+  const searchable = samples.map((bytes) => nulMessage('text', bytes) === '');
+  const all = fennickFindAll(wasm, expressionBytes, samples.map((bytes, i) =>
+    searchable[i] ? bytes : new Uint8Array(0)), options);
+  reply.errorOffset = all.errorOffset;
+  reply.errorDetail = all.errorDetail;
+  reply.samples = all.samples.map((found, i) => searchable[i]
+      ? {...found, statistics: statisticsOf(found.statistics), refused: ''}
+      : {groupCount: found.groupCount, matches: 0, spans: new Int32Array(0), result: 0,
+         statistics: null, refused: nulMessage('text', samples[i])});
+  if (all.code >= 0 && typeof fennickExplain === 'function') {
+    panelAnswers(wasm, reply, expressionBytes, samples, searchable, options, want);
+  }
+  reply.milliseconds = performance.now() - started;
+  return reply;
 }
 
 self.onmessage = async (event) => {
-  const {id, expression, text} = event.data;
+  const {id, expression, samples, options, want} = event.data;
   let wasm;
   try {
     wasm = await ready;
@@ -36,7 +107,12 @@ self.onmessage = async (event) => {
     return;
   }
   try {
-    self.postMessage({id, ...answer(wasm, expression, text)});
+    const reply = answer(wasm, expression, samples, options || 0, want || {trace: -1});
+    const moved = reply.samples.map((sample) => sample.spans.buffer);
+    if (reply.trace) {
+      moved.push(reply.trace.steps.buffer);
+    }
+    self.postMessage({id, ...reply}, moved);
   } catch (error) {
     // A trap leaves the module in no known state: the page replaces this worker.
     self.postMessage({id, failure: 'The search stopped: ' + error});

@@ -182,13 +182,16 @@ TEST(CliStream, ResultsArriveBeforeTheInputEnds) {
       {"a settled match", {"--all", "a"}, "xa-", "a\n", "a", "a\na\n"},
       {"a match the next byte settles", {"--all", "a+"}, "aa-", "aa\n", "", "aa\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.title);
-    const HeldOpenResult held =
-        RunProcessHeldOpen(FENNICK_CLI_PATH, c.arguments, c.first, c.awaited, c.rest);
-    EXPECT_TRUE(held.arrived_early);
-    EXPECT_EQ(held.result.out, c.out);
-    EXPECT_EQ(held.result.status, 0);
+  // Into a pipe, and onto a terminal, as a person watching a log sees it.
+  for (const bool terminal : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.title) + (terminal ? ", on a terminal" : ", into a pipe"));
+      const HeldOpenResult held = RunProcessHeldOpen(FENNICK_CLI_PATH, c.arguments, c.first,
+                                                     c.awaited, c.rest, terminal);
+      EXPECT_TRUE(held.arrived_early);
+      EXPECT_EQ(held.result.out, c.out);
+      EXPECT_EQ(held.result.status, 0);
+    }
   }
 }
 
@@ -298,6 +301,32 @@ TEST(CliLimits, StatisticsThatCannotBeWrittenFail) {
   const ProcessResult result = RunCli({"--stats", "b", "abc"}, input);
   EXPECT_EQ(result.out, "b\n");
   EXPECT_EQ(result.status, 2);
+}
+
+// ---- Former bugs ------------------------------------------------------------------------
+
+TEST(CliStreamFormerBugs, EachRowNamesTheFault) {
+  const struct {
+    const char* fault;
+    Arguments arguments;
+    std::string stdin_bytes;
+    std::string out;
+    int status;
+  } cases[] = {
+      {"-n after a match on a last line without a line feed counted lines backwards (crash)",
+       {"-n", "b"}, "a\nb", "2:b\n", 0},
+      {"--json wrote each byte of a UTF-8 character as a character of its own",
+       {"--json", "caf.+"}, "caf\xC3\xA9",
+       "{\"outcome\":\"match\",\"spans\":[{\"start\":0,\"end\":5,\"text\":\"caf\xC3\xA9\"}]}\n", 0},
+      {"--all stepped one byte into a UTF-8 character after an empty match",
+       {"--utf8", "--all", "--spans", "x*"}, "\xC3\xA9", "0 0\n2 2\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const ProcessResult result = RunCliOn(c.arguments, c.stdin_bytes);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.status, c.status);
+  }
 }
 
 }  // namespace

@@ -257,23 +257,35 @@ ProcessResult RunProcess(const std::string& path, const std::vector<std::string>
 HeldOpenResult RunProcessHeldOpen(const std::string& path,
                                   const std::vector<std::string>& arguments,
                                   const std::string& first, const std::string& awaited,
-                                  const std::string& rest) {
+                                  const std::string& rest, bool out_on_terminal) {
   std::signal(SIGPIPE, SIG_IGN);
   HeldOpenResult held;
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) {
+  int in[2], out[2] = {-1, -1};
+  if (pipe(in) != 0 || (!out_on_terminal && pipe(out) != 0)) {
     return held;
   }
-  const pid_t child = fork();
+  pid_t child = -1;
+  if (out_on_terminal) {
+    // A terminal that passes the bytes as written (no \r added).
+    termios settings{};
+    cfmakeraw(&settings);
+    child = forkpty(&out[0], nullptr, &settings, nullptr);
+  } else {
+    child = fork();
+  }
   if (child == 0) {
     Redirect(in[0], STDIN_FILENO);
-    Redirect(out[1], STDOUT_FILENO);
+    if (!out_on_terminal) {
+      Redirect(out[1], STDOUT_FILENO);
+      close(out[0]);
+    }
     close(in[1]);
-    close(out[0]);
     ExecChild(path, arguments, {});
   }
   close(in[0]);
-  close(out[1]);
+  if (!out_on_terminal) {
+    close(out[1]);
+  }
   if (write(in[1], first.data(), first.size()) != static_cast<ssize_t>(first.size())) {
     close(in[1]);
   }
@@ -294,6 +306,7 @@ HeldOpenResult RunProcessHeldOpen(const std::string& path,
     // The program may have ended already; what it wrote is still read below.
   }
   close(in[1]);
+  // The end of a pipe, or EIO once a terminal's last holder has gone.
   for (ssize_t got = 0; (got = read(out[0], chunk, sizeof chunk)) > 0;) {
     held.result.out.append(chunk, static_cast<std::size_t>(got));
   }

@@ -51,6 +51,7 @@ ProcessResult RunProcess(const std::string& path, const std::vector<std::string>
 // Feeds `first` through a pipe and keeps it open until standard output holds
 // `awaited` (or the program has been quiet for long), then feeds `rest` and
 // closes it. arrived_early: `awaited` came while the pipe was still open.
+// out_on_terminal: standard output (and error) is a pseudo-terminal.
 struct HeldOpenResult {
   ProcessResult result;
   bool arrived_early = false;
@@ -58,6 +59,6 @@ struct HeldOpenResult {
 HeldOpenResult RunProcessHeldOpen(const std::string& path,
                                   const std::vector<std::string>& arguments,
                                   const std::string& first, const std::string& awaited,
-                                  const std::string& rest);
+                                  const std::string& rest, bool out_on_terminal = false);
 
 #endif

@@ -321,6 +321,102 @@ TEST(LazyDfaGenerated, AgreesWithTheBacktrackerFromEveryOffset) {
   EXPECT_GT(compared, 2000);
 }
 
+// The compile options: case-insensitive (letters as classes), UTF-8 (multibyte
+// characters as byte sequences) and multi-line (^ and $ at line feeds), each
+// alone and together, on generated expressions with letters of both cases,
+// multibyte characters and line feeds.
+std::string GenerateOptionExpression(std::mt19937* random, int depth) {
+  static const char* const kAtoms[] = {"a",   "B",    "ab",  ".",  "[aB]", "[^a]", "\\w", "^",
+                                       "$",   "\\<", "\\>", "\xc3\xa9", "[\xc3\xa0-\xc3\xbf]",
+                                       "Ab",  "\\s", "[a-c]"};
+  std::uniform_int_distribution<int> pick(0, 9);
+  std::string out;
+  const int pieces = 1 + static_cast<int>((*random)() % 3);
+  for (int i = 0; i < pieces; ++i) {
+    std::string atom;
+    if (depth > 0 && pick(*random) < 3) {
+      atom = "(" + GenerateOptionExpression(random, depth - 1);
+      if (pick(*random) < 4) {
+        atom += "|" + GenerateOptionExpression(random, depth - 1);
+      }
+      atom += ")";
+    } else {
+      atom = kAtoms[(*random)() % (sizeof kAtoms / sizeof kAtoms[0])];
+    }
+    const int q = pick(*random);
+    out += atom + (q < 2 ? "*" : q < 4 ? "+" : q < 5 ? "?" : "");
+  }
+  return out;
+}
+
+std::string GenerateOptionText(std::mt19937* random) {
+  static const char* const kPieces[] = {"a", "A", "b", "B", "\n", " ", "\xc3\xa9", "\xc3\x89", "_"};
+  const int length = static_cast<int>((*random)() % 12);
+  std::string text;
+  for (int i = 0; i < length; ++i) {
+    text += kPieces[(*random)() % (sizeof kPieces / sizeof kPieces[0])];
+  }
+  return text;
+}
+
+TEST(LazyDfaGenerated, AgreesUnderEveryCompileOption) {
+  std::mt19937 random(1226);
+  const unsigned kOptions[] = {RE_OPT_ICASE, RE_OPT_UTF8, RE_OPT_MULTILINE,
+                               RE_OPT_ICASE | RE_OPT_UTF8 | RE_OPT_MULTILINE};
+  int compared = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string expression = GenerateOptionExpression(&random, 2);
+    const unsigned options = kOptions[round % 4];
+    re_program* prog = nullptr;
+    if (re_compile_with(&prog, expression.c_str(), options, nullptr) != RE_OK) {
+      continue;
+    }
+    re_dfa* dfa = nullptr;
+    const int built = re_dfa_build(&dfa, prog);
+    if (built == RE_EINVAL && (options & RE_OPT_UTF8) != 0) {
+      // A character that is not a member, or a byte no character holds, depends
+      // on the bytes around it: the DFA leaves such programs to the backtracker.
+      re_release(prog);
+      continue;
+    }
+    ASSERT_EQ(built, RE_OK) << expression << " with options " << options;
+    re_dfa_cache cache;
+    re_dfa_cache_init(&cache, RE_DFA_CACHE_MIN_BYTES);
+    for (int t = 0; t < 3; ++t) {
+      const std::string text = GenerateOptionText(&random);
+      for (int32_t offset = 0; offset <= static_cast<int32_t>(text.size()); ++offset) {
+        const Answer want = Backtracker(prog, text, offset);
+        const Answer got = Automaton(dfa, &cache, text, offset);
+        if (got.result != RE_DFA_GAVE_UP) {
+          EXPECT_EQ(Show(got), Show(want)) << "'" << expression << "' with options " << options
+                                           << " on '" << text << "' from " << offset;
+        }
+        re_span spans[4];
+        re_span expected[4];
+        for (int i = 0; i < 4; ++i) {
+          spans[i] = expected[i] = re_span{7, 7};
+        }
+        const int n = re_search(prog, text.c_str(), static_cast<int32_t>(text.size()), offset, 4,
+                                expected, nullptr);
+        EXPECT_EQ(re_dfa_find(prog, dfa, &cache, text.c_str(), static_cast<int32_t>(text.size()),
+                              offset, 4, spans),
+                  n)
+            << "'" << expression << "' with options " << options << " on '" << text << "'";
+        for (int i = 0; i < 4; ++i) {
+          EXPECT_TRUE(spans[i].start == expected[i].start && spans[i].end == expected[i].end)
+              << "'" << expression << "' with options " << options << " on '" << text
+              << "' from " << offset << ": span " << i;
+        }
+      }
+    }
+    re_dfa_cache_release(&cache);
+    re_dfa_release(dfa);
+    re_release(prog);
+    ++compared;
+  }
+  EXPECT_GT(compared, 1200);
+}
+
 // ---- the cache ----------------------------------------------------------------------
 
 // An expression whose DFA has many states: the smallest cache fills and

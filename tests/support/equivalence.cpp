@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/lazy_dfa.h"
 #include "engine/match_state.h"
 #include "engine/program.h"
 #include "engine/strategy.h"
@@ -89,44 +90,77 @@ int Variant(const re_program* prog, const char* text, int32_t length, int32_t of
                         options);
 }
 
-// re_find on a matcher prepared with the strategy at kIndex in the table,
-// forced; no row for a program that strategy cannot serve, nor past the
-// table's end. Each search has a scratch of its own, as a thread would.
-template <int kIndex>
-class Forced final : public Searcher {
+// The lazy DFA's whole search (its span, the groups from the backtracker),
+// with a cache of the given bound; no row for a program the DFA refuses.
+template <std::size_t kCacheBytes>
+class LazyDfa final : public Searcher {
  public:
-  explicit Forced(re_matcher* matcher) : matcher_(matcher) {}
-  ~Forced() override { re_matcher_release(matcher_); }
-  Forced(const Forced&) = delete;
-  Forced& operator=(const Forced&) = delete;
+  LazyDfa(const re_program* prog, re_dfa* dfa) : prog_(prog), dfa_(dfa) {
+    re_dfa_cache_init(&cache_, kCacheBytes);
+  }
+  ~LazyDfa() override {
+    re_dfa_cache_release(&cache_);
+    re_dfa_release(dfa_);
+  }
+  LazyDfa(const LazyDfa&) = delete;
+  LazyDfa& operator=(const LazyDfa&) = delete;
   int Search(const char* text, int32_t length, int32_t offset, int nspans,
              re_span* spans) override {
-    return re_find(matcher_, nullptr, text, length, offset, nspans, spans, nullptr);
+    return re_dfa_find(prog_, dfa_, &cache_, text, length, offset, nspans, spans);
   }
 
  private:
-  re_matcher* matcher_;
+  const re_program* prog_;
+  re_dfa* dfa_;
+  re_dfa_cache cache_;
 };
 
-template <int kIndex>
-std::unique_ptr<Searcher> PrepareForced(const re_program* prog) {
-  const re_strategy* strategy = strategy_at(kIndex);
-  re_matcher* matcher = nullptr;
-  if (strategy == nullptr || re_prepare_with_strategy(&matcher, prog, strategy->name) != RE_OK) {
+template <std::size_t kCacheBytes>
+std::unique_ptr<Searcher> PrepareLazyDfa(const re_program* prog) {
+  re_dfa* dfa = nullptr;
+  if (re_dfa_build(&dfa, prog) != RE_OK) {
     return nullptr;
   }
-  return std::make_unique<Forced<kIndex>>(matcher);
-}
+  return std::make_unique<LazyDfa<kCacheBytes>>(prog, dfa);
 
-// Rows for the strategy table's entries, named after them.
-template <int... kIndex>
-void AddForcedRows(std::vector<SearchPath>* paths, std::integer_sequence<int, kIndex...>) {
-  static const std::string names[] = {std::string("re_find by ") + (strategy_at(kIndex) != nullptr
-                                                                        ? strategy_at(kIndex)->name
-                                                                        : "-")...};
-  int i = 0;
-  (paths->push_back({names[i++].c_str(), PrepareForced<kIndex>, false}), ...);
-}
+  // re_find on a matcher prepared with the strategy at kIndex in the table,
+  // forced; no row for a program that strategy cannot serve, nor past the
+  // table's end. Each search has a scratch of its own, as a thread would.
+  template <int kIndex>
+  class Forced final : public Searcher {
+   public:
+    explicit Forced(re_matcher* matcher) : matcher_(matcher) {}
+    ~Forced() override { re_matcher_release(matcher_); }
+    Forced(const Forced&) = delete;
+    Forced& operator=(const Forced&) = delete;
+    int Search(const char* text, int32_t length, int32_t offset, int nspans,
+               re_span* spans) override {
+      return re_find(matcher_, nullptr, text, length, offset, nspans, spans, nullptr);
+    }
+
+   private:
+    re_matcher* matcher_;
+  };
+
+  template <int kIndex>
+  std::unique_ptr<Searcher> PrepareForced(const re_program* prog) {
+    const re_strategy* strategy = strategy_at(kIndex);
+    re_matcher* matcher = nullptr;
+    if (strategy == nullptr || re_prepare_with_strategy(&matcher, prog, strategy->name) != RE_OK) {
+      return nullptr;
+    }
+    return std::make_unique<Forced<kIndex>>(matcher);
+  }
+
+  // Rows for the strategy table's entries, named after them.
+  template <int... kIndex>
+  void AddForcedRows(std::vector<SearchPath> * paths, std::integer_sequence<int, kIndex...>) {
+    static const std::string names[] = {
+        std::string("re_find by ") +
+        (strategy_at(kIndex) != nullptr ? strategy_at(kIndex)->name : "-")...};
+    int i = 0;
+    (paths->push_back({names[i++].c_str(), PrepareForced<kIndex>, false}), ...);
+  }
 
 }  // namespace
 
@@ -155,6 +189,8 @@ const std::vector<SearchPath>& SearchPaths() {
       {"memo at once with statistics", Prepare<Variant<true, true, true, true>>, false},
       {"no plan, no memo", Prepare<SearchPlain>, false},
       {"no plan, no memo, with statistics", Prepare<Variant<false, false, false, true>>, false},
+      {"lazy DFA, smallest cache", PrepareLazyDfa<RE_DFA_CACHE_MIN_BYTES>, false},
+      {"lazy DFA, default cache", PrepareLazyDfa<RE_DFA_CACHE_DEFAULT_BYTES>, false},
   };
   static const bool forced = [] {
     AddForcedRows(&paths, std::make_integer_sequence<int, kForcedStrategyRows>());

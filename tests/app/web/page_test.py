@@ -1,16 +1,21 @@
 #!/usr/bin/python3
 """The web page in headless Chromium, driven through WebDriver with real key
 events: result lines, highlighted ranges, errors, non-ASCII text, a 1 MB text,
-a heavy search that leaves the page responsive, and the keyboard.
+a heavy search that leaves the page responsive, and the keyboard; every match
+of several samples, the shareable link and the quick reference. What the page
+finds is checked against fennick-cli for the same input.
 
-Usage: page_test.py WEB_DIR [--screenshots DIR]
+Usage: page_test.py WEB_DIR [--screenshots DIR] [unittest's options, e.g. -k NAME]
 Chromium and its driver come from PATH, or from FENNICK_CHROMIUM and
-FENNICK_CHROMEDRIVER.
+FENNICK_CHROMEDRIVER; fennick-cli from FENNICK_CLI, or the release build's.
 """
 import functools
 import http.server
+import json
 import os
+import random
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -47,6 +52,34 @@ def find_program(variable, names):
         if found:
             return found
     raise RuntimeError(f"none of {names} found (set {variable}, or run scripts/install-deps.sh)")
+
+
+def cli_path():
+    path = os.environ.get("FENNICK_CLI") or os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+        "build", "release", "app", "cli", "fennick-cli")
+    if not os.access(path, os.X_OK):
+        raise RuntimeError(f"no fennick-cli at {path} (set FENNICK_CLI, or build the release "
+                           "preset: make test-web does)")
+    return path
+
+
+def cli(*arguments):
+    """fennick-cli's exit status and standard output (bytes) for the arguments."""
+    done = subprocess.run([cli_path(), *arguments], capture_output=True, timeout=60)
+    return done.returncode, done.stdout
+
+
+def cli_matches(expression, text, *flags):
+    """Every match as fennick-cli --all --json finds it: a list of span lists."""
+    status, out = cli("--all", "--json", *flags, "--", expression, text)
+    assert status in (0, 1), (expression, text, status)
+    matches = []
+    for line in out.decode("utf-8").splitlines():
+        record = json.loads(line)
+        if record["outcome"] == "match":
+            matches.append([[span["start"], span["end"]] for span in record["spans"]])
+    return matches
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -151,7 +184,8 @@ def highlighted():
     a group that is not highlighted is missing."""
     return driver.execute_script("""
         const found = {};
-        for (const node of document.getElementById('highlight').children) {
+        const marks = '[data-groups], [data-group]';
+        for (const node of document.getElementById('highlight').querySelectorAll(marks)) {
           if (node.dataset.groups !== undefined) {
             for (const g of node.dataset.groups.split(' ')) {
               found[g] = (found[g] || '') + node.textContent;
@@ -171,6 +205,69 @@ def try_it(expression, text):
     type_into("expression", expression)
     type_into("match", text)
     wait_until_idle()
+
+
+# The page's option boxes and the command line's flags for them.
+OPTION_FLAGS = {"opt-icase": "-i", "opt-utf8": "--utf8", "opt-multiline": "--multiline"}
+
+
+def set_options(*checked):
+    """Checks the option boxes named (by id) and clears the others, as a click does."""
+    for name in OPTION_FLAGS:
+        if field(name).is_selected() != (name in checked):
+            field(name).click()
+    wait_until_idle()
+
+
+def page_flags():
+    """The command line's flags for the options the page has on."""
+    return [flag for name, flag in OPTION_FLAGS.items() if field(name).is_selected()]
+
+
+def sample_fields():
+    return driver.find_elements(By.CSS_SELECTOR, "#samples textarea")
+
+
+def set_samples(texts):
+    """As many samples as texts, their values set by script, then one real key
+    in the first so that the page reacts as to typing."""
+    while len(sample_fields()) < len(texts):
+        field("add-sample").click()
+    while len(sample_fields()) > len(texts):
+        driver.find_elements(By.CSS_SELECTOR, "#samples .remove-sample")[-1].click()
+    for element, text in zip(sample_fields(), texts):
+        driver.execute_script("arguments[0].value = arguments[1];", element, text)
+    first = sample_fields()[0]
+    first.click()
+    first.send_keys(Keys.END, "x", Keys.BACKSPACE)
+    wait_until_idle()
+
+
+def listed_matches():
+    """The match list: each match's spans, the whole match's then each group's."""
+    return driver.execute_script("""
+        return [...document.getElementById('matches').children].map((item) =>
+          [[Number(item.dataset.start), Number(item.dataset.end)]].concat(
+            [...item.querySelectorAll('.group')].map((g) =>
+              [Number(g.dataset.start), Number(g.dataset.end)])));""")
+
+
+def show_sample(index):
+    """Makes sample index the one whose matches the list shows."""
+    sample_fields()[index].click()
+    WebDriverWait(driver, RESULT_WAIT_S).until(
+        lambda d: d.execute_script(
+            "return document.querySelectorAll('.sample-view')[arguments[0]]"
+            ".classList.contains('active') || arguments[1] === 1;",
+            index, len(sample_fields())))
+
+
+def marked_matches(index):
+    """How many matches sample index has marked in its text."""
+    return driver.execute_script(
+        "const pre = document.querySelectorAll('.sample-view pre')[arguments[0]];"
+        "return new Set([...pre.querySelectorAll('[data-match]')]"
+        ".map((e) => e.dataset.match)).size;", index)
 
 
 # ---- The cases --------------------------------------------------------------------
@@ -203,6 +300,23 @@ CASES = [
     ("a.c", "xa\nc", ["a\nc"], {"0": "a\nc"}),
 ]
 
+# options checked, expression, text, result lines
+OPTION_CASES = [
+    # UTF-8: '.' and a set take a whole character, a quantifier repeats one
+    (["opt-utf8"], "(.)$", "caf\u00e9", ["\u00e9", "\u00e9"]),
+    (["opt-utf8"], "c(af.)", "caf\u00e9 au lait", ["caf\u00e9", "af\u00e9"]),
+    (["opt-utf8"], "[\u00e0-\u00fc]+", "na\u00efve \u00e9t\u00e9", ["\u00ef"]),
+    (["opt-utf8"], "\u00e9+", "\u00e9\u00e9\u00e9!", ["\u00e9\u00e9\u00e9"]),
+    ([], "\u00e9+", "\u00e9\u00e9!", ["\u00e9"]),
+    # case-insensitive, on bytes and with Unicode's folding under UTF-8
+    (["opt-icase"], "sherlock", "Mr SHERLOCK Holmes", ["SHERLOCK"]),
+    (["opt-icase", "opt-utf8"], "(\u00e9)t\u00e9", "\u00c9T\u00c9", ["\u00c9T\u00c9", "\u00c9"]),
+    # multi-line: ^ and $ at every line's ends
+    (["opt-multiline"], "^b.$", "abc\nbd\nbe", ["bd"]),
+    ([], "^b.$", "abc\nbd\nbe", ["No match"]),
+    (["opt-multiline", "opt-icase", "opt-utf8"], "^(\u00e9)$", "x\n\u00c9\n", ["\u00c9", "\u00c9"]),
+]
+
 ERRORS = [
     ("*", "Regexp Error: quantifier operator invalid"),
     ("()*", "Regexp Error: quantifier operator invalid"),
@@ -212,6 +326,20 @@ ERRORS = [
     ("[z-a]", "Regexp Error: invalid character range"),
     ("a\\", "Regexp Error: invalid escape \\ sequence"),
     ("(a)" * 128, "Regexp Error: regular expression too big"),
+]
+
+
+# expression, its samples: every match of each, as fennick-cli --all finds them
+ALL_MATCHES = [
+    ("(a)|b", ["abcab", "", "xyz"]),
+    # empty matches: the next search starts one byte further
+    ("x*", ["axxb", ""]),
+    ("", ["ab"]),
+    ("$", ["abc"]),
+    # byte offsets past non-ASCII characters, and a group inside a repeat
+    ("(\u00e9|e)+", ["e\u00e9\u00e9 caf\u00e9 \U0001F98Ae"]),
+    ("\\<(\\w)\\w*", ["the quick, brown fox"]),
+    ("(\\d+)(-(\\d+))?", ["1-2 34 5-67-8"]),
 ]
 
 
@@ -225,6 +353,7 @@ class PageTest(unittest.TestCase):
     # ---- Results as the dialog shows them --------------------------------------
 
     def test_result_lines_and_highlights(self):
+        set_options()  # the dialog's own search, on bytes
         for expression, text, lines, groups in CASES:
             with self.subTest(expression=expression, text=text):
                 try_it(expression, text)
@@ -232,6 +361,17 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(selected_line(), 0)
                 self.assertEqual(highlighted(), groups)
                 self.assertEqual(field("message").text, "")
+
+    def test_the_page_starts_in_utf8_and_each_option_changes_the_search(self):
+        self.assertEqual(page_flags(), ["--utf8"])
+        for checked, expression, text, lines in OPTION_CASES:
+            with self.subTest(options=checked, expression=expression, text=text):
+                set_options(*checked)
+                try_it(expression, text)
+                self.assertEqual(result_lines(), lines)
+                status, out = cli(*page_flags(), "--", expression, text)
+                self.assertEqual(result_lines(), out.decode("utf-8", "replace").splitlines())
+                self.assertEqual(listed_matches(), cli_matches(expression, text, *page_flags()))
 
     def test_every_kind_of_regexp_error(self):
         field("match").send_keys("a")
@@ -280,13 +420,181 @@ class PageTest(unittest.TestCase):
         self.assertEqual(field("message").text, "")
         self.assertEqual(result_lines(), ["b"])
 
+    # ---- Every match of several samples ---------------------------------------------
+
+    def test_every_match_of_each_sample_is_that_of_the_command_line(self):
+        for expression, samples in ALL_MATCHES:
+            with self.subTest(expression=expression):
+                type_into("expression", expression)
+                set_samples(samples)
+                counts = [e.text for e in driver.find_elements(By.CSS_SELECTOR,
+                                                                ".sample-view .count")]
+                for i, text in enumerate(samples):
+                    show_sample(i)
+                    expected = cli_matches(expression, text, *page_flags())
+                    self.assertEqual(listed_matches(), expected, text)
+                    self.assertEqual(marked_matches(i), len(expected), text)
+                    self.assertEqual(counts[i], {0: "No match", 1: "1 match"}.get(
+                        len(expected), f"{len(expected)} matches"))
+
+    def test_choosing_a_match_shows_its_lines_and_the_first_shows_the_dialogs(self):
+        try_it("(a)|(b)", "xab")
+        driver.find_elements(By.CSS_SELECTOR, "#matches li")[1].click()
+        self.assertEqual(result_lines(), ["b", "-", "b"])
+        self.assertEqual(highlighted(), {"0": "b", "2": "b"})
+        driver.find_elements(By.CSS_SELECTOR, "#highlight [data-match='0']")[0].click()
+        self.assertEqual(result_lines(), ["a", "a", "-"])
+        self.assertEqual(highlighted(), {"0": "a", "1": "a"})
+
+    def test_samples_are_added_and_removed_each_with_its_own_matches(self):
+        type_into("expression", "o+")
+        field("add-sample").click()
+        self.assertEqual(len(sample_fields()), 2)
+        # one click gives a new sample, ready for typing
+        driver.switch_to.active_element.send_keys("foo boo")
+        field("add-sample").click()
+        driver.switch_to.active_element.send_keys("o")
+        wait_until_idle()
+        counts = lambda: [e.text for e in driver.find_elements(By.CSS_SELECTOR,
+                                                                ".sample-view .count")]
+        self.assertEqual(counts(), ["No match", "2 matches", "1 match"])
+        removes = driver.find_elements(By.CSS_SELECTOR, "#samples .remove-sample")
+        self.assertEqual(len(removes), 2)  # the first sample is the dialog's Match field
+        removes[0].click()
+        wait_until_idle()
+        self.assertEqual([f.get_attribute("value") for f in sample_fields()], ["", "o"])
+        self.assertEqual(counts(), ["No match", "1 match"])
+
+    def test_a_long_sample_has_every_match_marked_and_listed_as_it_scrolls(self):
+        # Long enough to be marked piece by piece, and listed batch by batch.
+        text = "x" * 50000 + "(b) " * 250 + "y" * 20000
+        type_into("expression", r"\((b)\)")
+        put_into("match", text)
+        wait_until_idle()
+        self.assertEqual(field("highlight").text, text)
+        for _ in range(10):
+            driver.execute_script(
+                "const list = document.getElementById('matches');"
+                "list.scrollTop = list.scrollHeight;")
+            if len(listed_matches()) == 250:
+                break
+            time.sleep(0.2)
+        self.assertEqual(listed_matches(), cli_matches(r"\((b)\)", text, *page_flags()))
+        pre = field("highlight")
+        driver.execute_script("arguments[0].scrollTop = arguments[0].scrollHeight / 2;", pre)
+        WebDriverWait(driver, RESULT_WAIT_S).until(lambda d: marked_matches(0) > 0)
+        for _ in range(40):
+            if marked_matches(0) == 250:
+                break
+            driver.execute_script("arguments[0].scrollTop += 200;", pre)
+            time.sleep(0.05)
+        self.assertEqual(marked_matches(0), 250)
+        driver.find_elements(By.CSS_SELECTOR, "#matches li")[249].click()
+        self.assertEqual(highlighted(), {"0": "(b)", "1": "b"})
+        self.assertEqual(result_lines(), ["(b)", "b"])
+        # the first match, chosen before, is marked as any other now
+        self.assertEqual(driver.execute_script(
+            "return [...new Set([...document.querySelectorAll('#highlight mark.chosen')]"
+            ".map((e) => e.dataset.match))];"), ["249"])
+
+    # ---- The shareable link ---------------------------------------------------------------
+
+    def test_link_restores_the_setup_exactly(self):
+        rng = random.Random(19)
+        long_text = "".join(rng.choice("ab \u00e9\u65e5\n\U0001F98A") for _ in range(40000))
+        samples = ["tab\there\nline feed, # % & + = ? and \u00e9\U0001F98A", "",
+                   "a NUL \u0000 inside", long_text]
+        expression = "(\u00e9|#)+%?"
+        type_into("expression", expression)
+        set_samples(samples)
+        field("reference-panel").find_element(By.TAG_NAME, "summary").click()
+        field("program-panel").find_element(By.TAG_NAME, "summary").click()
+        show_sample(3)
+        before = listed_matches()
+        field("copy-link").click()
+        WebDriverWait(driver, RESULT_WAIT_S).until(
+            lambda d: "#" in field("share-link").get_attribute("value"))
+        link = field("share-link").get_attribute("value")
+        self.assertLess(len(link), 100000)  # deflated: the long text is no burden
+        driver.get("about:blank")
+        driver.get(link)
+        wait_until_idle()
+        self.assertEqual(field("expression").get_attribute("value"), expression)
+        self.assertEqual([f.get_attribute("value") for f in sample_fields()], samples)
+        self.assertEqual(field("reference-panel").get_attribute("open"), "true")
+        self.assertIsNone(field("program-panel").get_attribute("open"))
+        show_sample(3)
+        self.assertEqual(listed_matches(), before)
+
+    def test_a_damaged_link_says_so_and_leaves_the_page_usable(self):
+        driver.get(page_url() + "#z=not-deflate-data")
+        wait_until_idle()
+        self.assertTrue(field("link-note").text.startswith("The address holds no setup"))
+        try_it("b", "ab")
+        self.assertEqual(result_lines(), ["b"])
+
+    # ---- The quick reference ----------------------------------------------------------------
+
+    def reference_buttons(self):
+        return {button.text: button
+                for button in driver.find_elements(By.CSS_SELECTOR, "#quick-reference button")}
+
+    def test_quick_reference_puts_a_construct_where_the_cursor_is(self):
+        field("reference-panel").find_element(By.TAG_NAME, "summary").click()
+        field("match").send_keys("xaby1")
+        for expression, selection, construct, after in [
+                ("ab", (1, 2), "(x)", "a(b)"),   # around the selection
+                ("xy", (0, 2), "[abc]", "[xy]"),
+                ("ab", (2, 2), "\\d", "ab\\d"),
+                ("ab", (0, 0), "^", "^ab"),
+                ("ab", (1, 1), "x+", "a+b")]:
+            with self.subTest(construct=construct, expression=expression):
+                driver.execute_script(
+                    "arguments[0].value = arguments[1];"
+                    "arguments[0].setSelectionRange(arguments[2], arguments[3]);",
+                    field("expression"), expression, *selection)
+                self.reference_buttons()[construct].click()
+                self.assertEqual(field("expression").get_attribute("value"), after)
+                wait_until_idle()
+                status, out = cli(*page_flags(), "--", after, "xaby1")
+                self.assertEqual(result_lines(), out.decode("utf-8").splitlines())
+
+    def test_every_example_in_the_quick_reference_compiles(self):
+        for shown in self.reference_buttons():
+            with self.subTest(example=shown):
+                status, out = cli(*page_flags(), "--", shown, "")
+                self.assertIn(status, (0, 1), out)
+
+    # ---- An expression that does not compile -------------------------------------------------
+
+    def test_error_offset_and_caret_are_those_of_the_command_line(self):
+        field("match").send_keys("x")
+        for expression in ["ab(c", "a[z-a]", "a**", "x\\", "(a))", "caf\u00e9(", "\u00e9**"]:
+            with self.subTest(expression=expression):
+                type_into("expression", expression)
+                wait_until_idle()
+                status, out = cli(*page_flags(), "--why", "--", expression, "x")
+                self.assertEqual(status, 2)
+                why = out.decode("utf-8", "replace").splitlines()[1]
+                self.assertEqual(field("error-why").text + ":", why)
+                offset = int(why.rsplit(" ", 1)[1].rstrip(":"))
+                caret = field("error-caret").text.split("\n")
+                self.assertEqual(caret[0], expression)
+                self.assertEqual(caret[1],
+                                 " " * len(expression.encode()[:offset].decode()) + "^")
+                self.assertEqual(field("status").text, "")
+        type_into("expression", "x")
+        wait_until_idle()
+        self.assertFalse(field("expression-error").is_displayed())
+        self.assertTrue(field("status").text.startswith("Searched in"))
+
     # ---- What the search did -------------------------------------------------------
 
     def test_why_no_match_and_the_steps(self):
         try_it("a(b|c)+d", "xxabcbce")
         self.assertEqual(field("why").text,
                          "Why no match: the attempt that got furthest matched up to byte 7 "
-                         "(character 7, marked in the text), where the node at 43 (LITERAL) "
+                         "(character 7, marked in the text), where node 43 (LITERAL \"d\") "
                          "failed.")
         before_marker = driver.execute_script(
             "const range = document.createRange();"
@@ -381,7 +689,8 @@ class PageTest(unittest.TestCase):
     def test_labels_are_those_of_the_dialog(self):
         labels = {element.get_attribute("for"): element.text
                   for element in driver.find_elements(By.TAG_NAME, "label")}
-        self.assertEqual(labels, {"expression": "Regular Expression", "match": "Match"})
+        self.assertEqual({key: labels.get(key) for key in ["expression", "match"]},
+                         {"expression": "Regular Expression", "match": "Match"})
         results_label = field("results").get_attribute("aria-labelledby")
         self.assertEqual(field(results_label).text, "Results")
         self.assertEqual(field("try-it").text, "Try it!")
@@ -416,7 +725,7 @@ if __name__ == "__main__":
         at = arguments.index("--screenshots")
         SCREENSHOT_DIR = os.path.abspath(arguments[at + 1])
         del arguments[at:at + 2]
-    if len(arguments) != 1:
+    if len(arguments) < 1:
         sys.exit(__doc__)
     WEB_DIR = os.path.abspath(arguments[0])
-    unittest.main(argv=[sys.argv[0], "-v"])
+    unittest.main(argv=[sys.argv[0], "-v", *arguments[1:]])  # then unittest's own: -k NAME

@@ -10,7 +10,7 @@ const path = require('node:path');
 const test = require('node:test');
 
 const [generator, webDir] = process.argv.slice(2);
-const {FennickOutcome, FennickWhy, fennickTryIt, fennickListing} =
+const {FennickOutcome, FennickWhy, fennickTryIt, fennickFindAll, fennickListing} =
     require(path.join(webDir, 'fennick_api.js'));
 const FennickModule = require(path.join(webDir, 'fennick.js'));
 
@@ -107,7 +107,7 @@ test('the statistics say why there is no match', async () => {
                      expression);
   }
   const stats = fennickTryIt(wasm, text('a(b|c)+d'), text('xxabcbce')).statistics;
-  assert.equal(stats.furthestOpcode, 'LITERAL');
+  assert.equal(stats.furthestNodeName, 'LITERAL "d"');
   assert.equal(stats.attempts, 2);
   assert.ok(stats.steps > 0);
   assert.equal(fennickTryIt(wasm, text('('), text('a')).statistics, null);
@@ -129,4 +129,46 @@ test('a group loop over a 1 MB text needs no deep stack', async () => {
   assert.equal(result.outcome, FennickOutcome.match);
   assert.deepEqual(result.spans, [[0, (1 << 20) + 1], [(1 << 20) - 1, 1 << 20]]);
   assert.equal(result.lines[0].length, (1 << 20) + 1);
+});
+
+test('every match of several samples, under each option, as fennick-cli --all finds them', async () => {
+  const wasm = await loaded;
+  const spansOf = (found) => {
+    const pairs = [];
+    for (let i = 0; i < found.spans.length; i += 2) pairs.push([found.spans[i], found.spans[i + 1]]);
+    return pairs;
+  };
+  const rows = [
+    // expression, options, samples, each sample's spans (group_count pairs per match)
+    ['(a)|b', 0, ['abcab', ''], [[[0, 1], [0, 1], [1, 2], [-1, -1], [3, 4], [3, 4], [4, 5], [-1, -1]],
+                                 []]],
+    // an empty match: the next search starts one byte further
+    ['x*', 0, ['axxb'], [[[0, 0], [1, 3], [3, 3], [4, 4]]]],
+    // UTF-8 (2): '.' takes the whole character; in bytes, each byte
+    ['.', 2, ['\u00e9a'], [[[0, 2], [2, 3]]]],
+    ['.', 0, ['\u00e9'], [[[0, 1], [1, 2]]]],
+    // case-insensitive (1), multi-line (4)
+    ['ab', 1, ['xAbaB'], [[[1, 3], [3, 5]]]],
+    ['^a', 4, ['ab\nac\nba'], [[[0, 1], [3, 4]]]],
+  ];
+  for (const [expression, options, samples, expected] of rows) {
+    const all = fennickFindAll(wasm, text(expression), samples.map(text), options);
+    assert.equal(all.code, 0, expression);
+    assert.deepEqual(all.samples.map(spansOf), expected, expression);
+    assert.deepEqual(all.samples.map((found) => found.matches),
+                     expected.map((pairs) => pairs.length / all.samples[0].groupCount), expression);
+  }
+});
+
+test('a find-all of an expression that does not compile says where', async () => {
+  const wasm = await loaded;
+  for (const [expression, options, offset, detail] of [
+      ['ab(c', 0, 4, 'unterminated ()'],
+      ['a**', 0, 2, 'nested *?+'],
+      ['a', 8, -1, 'unknown option']]) {
+    const all = fennickFindAll(wasm, text(expression), [text('abc')], options);
+    assert.ok(all.code < 0, expression);
+    assert.deepEqual([all.errorOffset, all.errorDetail, all.samples], [offset, detail, []],
+                     expression);
+  }
 });
