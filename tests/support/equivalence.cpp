@@ -122,45 +122,55 @@ std::unique_ptr<Searcher> PrepareLazyDfa(const re_program* prog) {
     return nullptr;
   }
   return std::make_unique<LazyDfa<kCacheBytes>>(prog, dfa);
+}
 
-  // re_find on a matcher prepared with the strategy at kIndex in the table,
-  // forced; no row for a program that strategy cannot serve, nor past the
-  // table's end. Each search has a scratch of its own, as a thread would.
-  template <int kIndex>
-  class Forced final : public Searcher {
-   public:
-    explicit Forced(re_matcher* matcher) : matcher_(matcher) {}
-    ~Forced() override { re_matcher_release(matcher_); }
-    Forced(const Forced&) = delete;
-    Forced& operator=(const Forced&) = delete;
-    int Search(const char* text, int32_t length, int32_t offset, int nspans,
-               re_span* spans) override {
-      return re_find(matcher_, nullptr, text, length, offset, nspans, spans, nullptr);
-    }
-
-   private:
-    re_matcher* matcher_;
-  };
-
-  template <int kIndex>
-  std::unique_ptr<Searcher> PrepareForced(const re_program* prog) {
-    const re_strategy* strategy = strategy_at(kIndex);
-    re_matcher* matcher = nullptr;
-    if (strategy == nullptr || re_prepare_with_strategy(&matcher, prog, strategy->name) != RE_OK) {
-      return nullptr;
-    }
-    return std::make_unique<Forced<kIndex>>(matcher);
+// re_find on a matcher prepared with the strategy at kIndex in the table,
+// forced (-1: the one re_prepare chooses); no row for a program that strategy
+// cannot serve, nor past the table's end. No scratch: each call has its own.
+template <int kIndex>
+class Forced final : public Searcher {
+ public:
+  explicit Forced(re_matcher* matcher) : matcher_(matcher) {}
+  ~Forced() override { re_matcher_release(matcher_); }
+  Forced(const Forced&) = delete;
+  Forced& operator=(const Forced&) = delete;
+  int Search(const char* text, int32_t length, int32_t offset, int nspans,
+             re_span* spans) override {
+    return re_find(matcher_, nullptr, text, length, offset, nspans, spans, nullptr);
   }
 
-  // Rows for the strategy table's entries, named after them.
-  template <int... kIndex>
-  void AddForcedRows(std::vector<SearchPath> * paths, std::integer_sequence<int, kIndex...>) {
-    static const std::string names[] = {
-        std::string("re_find by ") +
-        (strategy_at(kIndex) != nullptr ? strategy_at(kIndex)->name : "-")...};
-    int i = 0;
-    (paths->push_back({names[i++].c_str(), PrepareForced<kIndex>, false}), ...);
+ private:
+  re_matcher* matcher_;
+};
+
+// re_find on the matcher re_prepare gives, its strategy chosen.
+std::unique_ptr<Searcher> PrepareChosen(const re_program* prog) {
+  re_matcher* matcher = nullptr;
+  if (re_prepare(&matcher, prog) != RE_OK) {
+    return nullptr;
   }
+  return std::make_unique<Forced<-1>>(matcher);
+}
+
+template <int kIndex>
+std::unique_ptr<Searcher> PrepareForced(const re_program* prog) {
+  const re_strategy* strategy = strategy_at(kIndex);
+  re_matcher* matcher = nullptr;
+  if (strategy == nullptr || re_prepare_with_strategy(&matcher, prog, strategy->name) != RE_OK) {
+    return nullptr;
+  }
+  return std::make_unique<Forced<kIndex>>(matcher);
+}
+
+// Rows for the strategy table's entries, named after them.
+template <int... kIndex>
+void AddForcedRows(std::vector<SearchPath>* paths, std::integer_sequence<int, kIndex...>) {
+  static const std::string names[] = {std::string("re_find by ") + (strategy_at(kIndex) != nullptr
+                                                                        ? strategy_at(kIndex)->name
+                                                                        : "-")...};
+  int i = 0;
+  (paths->push_back({names[i++].c_str(), PrepareForced<kIndex>, false, true}), ...);
+}
 
 }  // namespace
 
@@ -193,6 +203,7 @@ const std::vector<SearchPath>& SearchPaths() {
       {"lazy DFA, default cache", PrepareLazyDfa<RE_DFA_CACHE_DEFAULT_BYTES>, false},
   };
   static const bool forced = [] {
+    paths.push_back({"re_find", PrepareChosen, false, true});
     AddForcedRows(&paths, std::make_integer_sequence<int, kForcedStrategyRows>());
     return true;
   }();
@@ -321,7 +332,7 @@ std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t of
     Outcome first;
     for (std::size_t i = 0; i < paths_.size(); ++i) {
       Prepared& p = *paths_[i];
-      if (p.path->from_start_only && offset != 0) {
+      if ((p.path->from_start_only && offset != 0) || (p.path->forced_strategy && damaged_)) {
         continue;
       }
       const Outcome got =
@@ -356,6 +367,7 @@ std::string Harness::Check(const std::string& text, Coverage coverage) {
   std::string faults;
   const auto size = static_cast<int32_t>(text.size());
   const int32_t last = coverage.every_offset ? size : 0;
+  damaged_ = !coverage.reference;
   const bool use_reference = coverage.reference && text.size() <= kReferenceTextLimit;
   for (int32_t offset = 0; offset <= last; ++offset) {
     if (coverage.length_given) {

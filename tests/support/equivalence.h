@@ -62,10 +62,15 @@ struct SearchPath {
   const char* name;
   std::unique_ptr<Searcher> (*prepare)(const re_program* prog);
   bool from_start_only;
+  // A strategy forced on a program that re_prepare may not give it: where it
+  // meets a damaged program's damage depends on the places it tries, so it is
+  // held to the other rows on sound programs only.
+  bool forced_strategy = false;
 };
 
 // Every row, the public re_search first: the others must write what it writes.
-// Then re_find with each strategy of the table forced in turn, for the first
+// Then re_find, its strategy chosen and each strategy of the table forced in
+// turn, for the first
 // kForcedStrategyRows of them (equivalence_test checks that this covers all).
 constexpr int kForcedStrategyRows = 16;
 const std::vector<SearchPath>& SearchPaths();
@@ -113,6 +118,7 @@ class Harness {
                       bool span_arrays);
 
   const re_program* prog_;
+  bool damaged_ = false;  // the check holds the rows to one another only
   std::vector<std::unique_ptr<Prepared>> paths_;
 };
 
