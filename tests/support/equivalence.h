@@ -70,8 +70,8 @@ struct SearchPath {
 
 // Every row, the public re_search first: the others must write what it writes.
 // Then re_find, its strategy chosen and each strategy of the table forced in
-// turn, for the first
-// kForcedStrategyRows of them (equivalence_test checks that this covers all).
+// turn, for the first kForcedStrategyRows of them (equivalence_test checks
+// that this covers all).
 constexpr int kForcedStrategyRows = 16;
 const std::vector<SearchPath>& SearchPaths();
 
