@@ -70,6 +70,10 @@ void build_program_sets(re_matcher* m) {
     const unsigned char* node = pending[--count];
     while (node != nullptr && budget-- > 0) {
       const int opcode = re_opcode_of(node);
+      if (!(opcode >= END && opcode <= STRAY_BYTE) && !is_group_open(opcode) &&
+          !is_group_close(opcode)) {
+        break;  // damage: a LOOP_BACK no longer marked as one would lead out of the code
+      }
       if (opcode == IN_SET || opcode == NOT_IN_SET) {
         set_table(&m->sets, re_operand(node));
       }

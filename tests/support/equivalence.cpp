@@ -233,8 +233,11 @@ struct Harness::Prepared {
   std::unique_ptr<Searcher> searcher;
 };
 
-Harness::Harness(const re_program* prog) : prog_(prog) {
+Harness::Harness(const re_program* prog, bool damaged) : prog_(prog) {
   for (const SearchPath& path : SearchPaths()) {
+    if (path.forced_strategy && damaged) {
+      continue;  // prepared matchers plan from the program's shape
+    }
     std::unique_ptr<Searcher> searcher = path.prepare(prog);
     if (searcher != nullptr) {
       paths_.push_back(std::make_unique<Prepared>(Prepared{&path, std::move(searcher)}));
@@ -332,7 +335,7 @@ std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t of
     Outcome first;
     for (std::size_t i = 0; i < paths_.size(); ++i) {
       Prepared& p = *paths_[i];
-      if ((p.path->from_start_only && offset != 0) || (p.path->forced_strategy && damaged_)) {
+      if (p.path->from_start_only && offset != 0) {
         continue;
       }
       const Outcome got =
@@ -367,7 +370,6 @@ std::string Harness::Check(const std::string& text, Coverage coverage) {
   std::string faults;
   const auto size = static_cast<int32_t>(text.size());
   const int32_t last = coverage.every_offset ? size : 0;
-  damaged_ = !coverage.reference;
   const bool use_reference = coverage.reference && text.size() <= kReferenceTextLimit;
   for (int32_t offset = 0; offset <= last; ++offset) {
     if (coverage.length_given) {

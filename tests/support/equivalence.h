@@ -62,9 +62,8 @@ struct SearchPath {
   const char* name;
   std::unique_ptr<Searcher> (*prepare)(const re_program* prog);
   bool from_start_only;
-  // A strategy forced on a program that re_prepare may not give it: where it
-  // meets a damaged program's damage depends on the places it tries, so it is
-  // held to the other rows on sound programs only.
+  // re_find on a prepared matcher: on sound programs only, since where a
+  // strategy meets a damaged program's damage depends on the places it tries.
   bool forced_strategy = false;
 };
 
@@ -105,7 +104,10 @@ constexpr std::size_t kReferenceTextLimit = 2000;
 // line, empty when there is none.
 class Harness {
  public:
-  explicit Harness(const re_program* prog);
+  // damaged: the program is damaged; the rows of prepared matchers are left
+  // out (they plan from the program's shape) and Check holds the rows to one
+  // another only (Coverage::reference false).
+  explicit Harness(const re_program* prog, bool damaged = false);
   ~Harness();
   Harness(const Harness&) = delete;
   Harness& operator=(const Harness&) = delete;
@@ -118,7 +120,6 @@ class Harness {
                       bool span_arrays);
 
   const re_program* prog_;
-  bool damaged_ = false;  // the check holds the rows to one another only
   std::vector<std::unique_ptr<Prepared>> paths_;
 };
 
