@@ -61,6 +61,7 @@ NodeText OperandOf(const unsigned char* node, int position, std::size_t room) {
   switch (re_opcode_of(node)) {
     case IN_SET:
     case NOT_IN_SET:
+    case ANY_CHAR_BUT:
     case LITERAL: {
       const std::size_t length = BoundedLength(operand, room);
       text.m_operand = Quoted(operand, length, '"');
@@ -149,9 +150,10 @@ std::string MustTextLine(const re_program& program, int code_size) {
 
 const char* OpcodeName(int opcode) {
   static const char* const kLow[] = {
-      "END",     "LINE_START", "LINE_END", "ANY",  "IN_SET", "NOT_IN_SET", "ALT",      "LOOP_BACK",
-      "LITERAL", "EMPTY",      "STAR",     "PLUS", "CLASS",  "WORD_START", "WORD_END",
-      "MLINE_START", "MLINE_END", "STRAY_BYTE",
+      "END",         "LINE_START", "LINE_END",   "ANY",          "IN_SET",
+      "NOT_IN_SET",  "ALT",        "LOOP_BACK",  "LITERAL",      "EMPTY",
+      "STAR",        "PLUS",       "CLASS",      "WORD_START",   "WORD_END",
+      "MLINE_START", "MLINE_END",  "STRAY_BYTE", "ANY_CHAR_BUT",
   };
   static const char* const kGroupOpen[] = {
       "GROUP_OPEN",   "GROUP_OPEN_1", "GROUP_OPEN_2", "GROUP_OPEN_3", "GROUP_OPEN_4",
@@ -161,7 +163,7 @@ const char* OpcodeName(int opcode) {
       "GROUP_CLOSE",   "GROUP_CLOSE_1", "GROUP_CLOSE_2", "GROUP_CLOSE_3", "GROUP_CLOSE_4",
       "GROUP_CLOSE_5", "GROUP_CLOSE_6", "GROUP_CLOSE_7", "GROUP_CLOSE_8", "GROUP_CLOSE_9",
   };
-  if (opcode >= END && opcode <= STRAY_BYTE) {
+  if (opcode >= END && opcode <= ANY_CHAR_BUT) {
     return kLow[opcode];
   }
   if (opcode >= GROUP_OPEN && opcode <= GROUP_OPEN_9) {

@@ -44,8 +44,7 @@ CTryItResult SearchOutcome(const std::string& expression, const std::string& sub
 
 }  // namespace
 
-CTryItResult TryIt(const std::string& expression, const std::string& subject,
-                   unsigned options) {
+CTryItResult TryIt(const std::string& expression, const std::string& subject, unsigned options) {
   try {
     return SearchOutcome(expression, subject, options);
   } catch (const CRegExpException& error) {

@@ -24,8 +24,7 @@ struct CTryItResult {
   TryItOutcome m_outcome = TryItOutcome::kNoMatch;
 };
 // options: RE_OPT_* bits (engine.h); 0 is the dialog's search.
-CTryItResult TryIt(const std::string& expression, const std::string& subject,
-                   unsigned options = 0);
+CTryItResult TryIt(const std::string& expression, const std::string& subject, unsigned options = 0);
 
 // The two fixed lines, for front ends that show spans in place of texts.
 extern const char kNoMatchLine[];

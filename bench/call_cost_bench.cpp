@@ -25,6 +25,8 @@ const char* const kPatterns[] = {
     "([A-Z][a-z]+) ([A-Z][a-z]+)",
     "^The ",
     "zqj",
+    "(\\w+\\s?)*$",  // the reverse DFA from the end
+    "(a|aa)*c",       // the lazy DFA
 };
 
 void OursSearch(benchmark::State& state, const char* pattern) {

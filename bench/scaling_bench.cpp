@@ -5,7 +5,8 @@
 // runs in a child process with a time limit, since they may take ages or
 // crash. Options: --out=FILE also writes the table there; --family=TEXT keeps
 // the families whose pattern holds TEXT, --engines=A,B the engines so named
-// (ours always), to measure a few rows alone.
+// (ours always; "fennick-dfa", the lazy DFA's search alone, only when named),
+// to measure a few rows alone.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<Engine>> engines;
 #ifndef FENNICK_SCALING_PLAIN
   engines.push_back(std::make_unique<bench::OursEngine>());
-  if (Listed(engine_list, "fennick-dfa")) {
+  if (!engine_list.empty() && Listed(engine_list, "fennick-dfa")) {
     engines.push_back(std::make_unique<bench::OursDfaEngine>());
   }
   for (auto& peer : bench::MakePeers()) {

@@ -50,10 +50,11 @@ void add_accepted(re_byte_set* set, const unsigned char* node) {
   const unsigned char* operand = re_operand(node);
   switch (re_opcode_of(node)) {
     case ANY:
-    case NOT_IN_SET: {
+    case NOT_IN_SET:
+    case ANY_CHAR_BUT: {  // its first byte: any but a member (a lead or a stray from 0x80 on)
       re_byte_set members{};
       members.bits[0] = 1;  // NUL: never accepted
-      if (re_opcode_of(node) == NOT_IN_SET) {
+      if (re_opcode_of(node) != ANY) {
         add_list(&members, operand);
       }
       for (int i = 0; i < 4; ++i) {

@@ -9,8 +9,9 @@
 
 uint32_t re_simple_fold(uint32_t c) {
   const re_fold_pair* end = re_fold_pairs + re_fold_pair_count;
-  const re_fold_pair* at = std::lower_bound(
-      re_fold_pairs, end, c, [](const re_fold_pair& pair, uint32_t key) { return pair.from < key; });
+  const re_fold_pair* at =
+      std::lower_bound(re_fold_pairs, end, c,
+                       [](const re_fold_pair& pair, uint32_t key) { return pair.from < key; });
   return at != end && at->from == c ? at->to : c;
 }
 
@@ -42,8 +43,9 @@ namespace {
 // Whether c is in the first n ranges, which are sorted and merged.
 bool contains_in(const re_code_point_set* set, int n, uint32_t c) {
   const re_code_range* end = set->ranges + n;
-  const re_code_range* at = std::upper_bound(
-      set->ranges, end, c, [](uint32_t key, const re_code_range& range) { return key < range.low; });
+  const re_code_range* at =
+      std::upper_bound(set->ranges, end, c,
+                       [](uint32_t key, const re_code_range& range) { return key < range.low; });
   return at != set->ranges && c <= at[-1].high;
 }
 
@@ -146,8 +148,8 @@ void split_range(const re_sequence_sink& sink, uint32_t low, uint32_t high) {
 
 // Cuts low..high at the length bands and around the surrogates.
 void split_bands(const re_sequence_sink& sink, uint32_t low, uint32_t high) {
-  constexpr uint32_t band_ends[] = {0x7F, 0x7FF, RE_SURROGATES_FIRST - 1, RE_SURROGATES_LAST,
-                                    0xFFFF, RE_MAX_CODE_POINT};
+  constexpr uint32_t band_ends[] = {
+      0x7F, 0x7FF, RE_SURROGATES_FIRST - 1, RE_SURROGATES_LAST, 0xFFFF, RE_MAX_CODE_POINT};
   for (const uint32_t end : band_ends) {
     if (low > high) {
       return;

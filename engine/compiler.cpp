@@ -28,9 +28,18 @@ struct re_compile_state {
   const char* failure_text;                   // the text it gave the hook
   unsigned options;                           // RE_OPT_* bits
   re_code_point_set* classes;                 // scratch for UTF-8 classes; null without RE_OPT_UTF8
+  bool has_word_end;                          // the expression holds \> (see build_character_run)
+  unsigned char but_members[128];             // the members of the last ANY_CHAR_BUT
+  int but_count;
+  bool branch_at_top;                         // the branch about to be parsed is top-level
+  bool piece_at_start;                        // the piece about to be parsed begins an attempt
 };
 
 constexpr unsigned known_options = RE_OPT_ICASE | RE_OPT_UTF8 | RE_OPT_MULTILINE;
+
+// The compiler's own flag beside re_compile_flag: the atom is one
+// ANY_CHAR_BUT, whose members are in but_members.
+constexpr int CHARACTER_BUT = 8;
 
 bool is_utf8(const re_compile_state* state) { return (state->options & RE_OPT_UTF8) != 0; }
 bool is_icase(const re_compile_state* state) { return (state->options & RE_OPT_ICASE) != 0; }
@@ -123,7 +132,6 @@ void re_link_operand_tail(re_compile_state* state, unsigned char* node,
   }
   re_link_tail(state, re_operand(node), target);
 }
-
 
 // ---- the options' atoms: chains of nodes and UTF-8 classes -----------------
 
@@ -341,7 +349,8 @@ unsigned char* emit_literal_characters(re_compile_state* state, const unsigned c
     }
     int class_flags = 0;
     if (is_utf8(state)) {
-      chain_append(state, &chain, emit_code_point_class(state, state->classes, false, &class_flags));
+      chain_append(state, &chain,
+                   emit_code_point_class(state, state->classes, false, &class_flags));
     } else {
       chain_append(state, &chain, emit_letter_pair(state, run[i]));
       class_flags = SIMPLE;
@@ -360,20 +369,45 @@ unsigned char* emit_literal_characters(re_compile_state* state, const unsigned c
 // The length of the character at p: one byte, or with UTF-8 its sequence's.
 std::size_t character_length(const re_compile_state* state, const char* p) {
   uint32_t c = 0;
-  const int length = is_utf8(state) ? utf8_decode(reinterpret_cast<const unsigned char*>(p), &c) : 1;
+  const int length =
+      is_utf8(state) ? utf8_decode(reinterpret_cast<const unsigned char*>(p), &c) : 1;
   return length > 0 ? static_cast<std::size_t>(length) : 1;
 }
 
-// With UTF-8: any character but the terminating NUL, or a byte no valid
-// sequence holds.
-unsigned char* emit_utf8_any(re_compile_state* state, int* flags) {
+// With UTF-8, a complemented atom: every character but the members of set
+// (normalised), and every stray byte. With ASCII members only, that is one
+// ANY_CHAR_BUT node; else the complement's byte sequences and STRAY_BYTE.
+unsigned char* emit_characters_but(re_compile_state* state, re_code_point_set* set, int* flags,
+                                   int* error) {
+  if (set->count == 0 || set->ranges[set->count - 1].high < 0x80) {
+    unsigned char* node = re_emit_node(state, ANY_CHAR_BUT);
+    state->but_count = 0;
+    for (int b = 1; b < 0x80; ++b) {
+      if (cps_contains(set, static_cast<uint32_t>(b))) {
+        re_emit_byte(state, static_cast<unsigned char>(b));
+        state->but_members[state->but_count++] = static_cast<unsigned char>(b);
+      }
+    }
+    re_emit_byte(state, '\0');
+    *flags = HAS_WIDTH | CHARACTER_BUT;
+    return node;
+  }
+  cps_complement(set);
+  if (set->overflow) {
+    return fail(state, "[] too big", RE_ETOOBIG, error);
+  }
+  return emit_code_point_class(state, set, true, flags);
+}
+
+// With UTF-8: any character but the terminating NUL, or a stray byte.
+unsigned char* emit_utf8_any(re_compile_state* state, int* flags, int* error) {
   cps_clear(state->classes);
-  cps_complement(state->classes);
-  return emit_code_point_class(state, state->classes, true, flags);
+  return emit_characters_but(state, state->classes, flags, error);
 }
 
 // With UTF-8, an upper-case class escape: every character its class rejects.
-unsigned char* emit_utf8_complemented_class(re_compile_state* state, int index, int* flags) {
+unsigned char* emit_utf8_complemented_class(re_compile_state* state, int index, int* flags,
+                                            int* error) {
   cps_clear(state->classes);
   for (int c = 1; c < 0x80; ++c) {
     if (re_class_predicates[index](static_cast<unsigned char>(c))) {
@@ -381,8 +415,7 @@ unsigned char* emit_utf8_complemented_class(re_compile_state* state, int index, 
     }
   }
   cps_normalise(state->classes);
-  cps_complement(state->classes);
-  return emit_code_point_class(state, state->classes, true, flags);
+  return emit_characters_but(state, state->classes, flags, error);
 }
 
 // A bracket set with UTF-8: its members and ranges are code points.
@@ -431,12 +464,12 @@ unsigned char* parse_set_utf8(re_compile_state* state, int* flags, int* error) {
     cps_close_under_folding(set, false);
   }
   if (negated) {
-    cps_complement(set);
+    return emit_characters_but(state, set, flags, error);
   }
   if (set->overflow) {
     return fail(state, "[] too big", RE_ETOOBIG, error);
   }
-  return emit_code_point_class(state, set, negated, flags);
+  return emit_code_point_class(state, set, false, flags);
 }
 
 // ---- parsing ---------------------------------------------------------------
@@ -543,7 +576,7 @@ unsigned char* parse_escape(re_compile_state* state, int* flags, int* error) {
     node = re_emit_node(state, CLASS);
     re_emit_byte(state, static_cast<unsigned char>(index));
   } else if (upper_index >= 0 && is_utf8(state)) {
-    node = emit_utf8_complemented_class(state, upper_index, flags);
+    node = emit_utf8_complemented_class(state, upper_index, flags, error);
   } else if (upper_index >= 0) {
     // An upper-case class letter is its class's complement: ~index.
     node = re_emit_node(state, CLASS);
@@ -556,7 +589,8 @@ unsigned char* parse_escape(re_compile_state* state, int* flags, int* error) {
     const char* at = state->cursor - 1;
     const std::size_t length = character_length(state, at);
     state->cursor = at + length;
-    node = emit_literal_characters(state, reinterpret_cast<const unsigned char*>(at), length, flags);
+    node =
+        emit_literal_characters(state, reinterpret_cast<const unsigned char*>(at), length, flags);
   } else {
     node = re_emit_node(state, LITERAL);
     re_emit_byte(state, e);
@@ -613,12 +647,13 @@ unsigned char* re_parse_atom(re_compile_state* state, int* flags, int* error) {
   const char c = *state->cursor++;
   switch (c) {
     case '^':
-      return re_emit_node(state, (state->options & RE_OPT_MULTILINE) != 0 ? MLINE_START : LINE_START);
+      return re_emit_node(state,
+                          (state->options & RE_OPT_MULTILINE) != 0 ? MLINE_START : LINE_START);
     case '$':
       return re_emit_node(state, (state->options & RE_OPT_MULTILINE) != 0 ? MLINE_END : LINE_END);
     case '.':
       if (is_utf8(state)) {
-        return emit_utf8_any(state, flags);
+        return emit_utf8_any(state, flags, error);
       }
       *flags = HAS_WIDTH | SIMPLE;
       return re_emit_node(state, ANY);
@@ -676,7 +711,47 @@ void build_optional(re_compile_state* state, unsigned char* x) {
   re_link_operand_tail(state, x, empty);
 }
 
+// With UTF-8, ANY_CHAR_BUT+ is the ANY_CHAR_BUT and then a STAR over a
+// NOT_IN_SET of the same members, which runs over bytes; ANY_CHAR_BUT* is
+// that made optional. The first node starts the run between characters; the
+// run stops only at an ASCII member or the end, also between characters; a
+// shorter run that ends inside a character leaves a position that every
+// consuming node refuses (each begins with the ANY_CHAR_BUT, ASCII or a lead
+// byte), so no span splits a character. Only \> (a position whose byte is
+// no word character) takes such a position: an expression that holds it
+// keeps the general loop.
+//
+// Where the piece begins an attempt, the run is the whole repeat: an attempt
+// that starts inside a character matches only where one that starts at the
+// character's first byte (run over first) matches too, and that one is
+// tried before it.
+void build_character_run(re_compile_state* state, unsigned char* x, char quantifier,
+                         bool at_start, int* flags) {
+  if (at_start) {
+    if (!is_counting(state)) {
+      x[0] = NOT_IN_SET;  // the same member list
+    }
+    re_insert_node(state, quantifier == '+' ? PLUS : STAR, x);
+    *flags = quantifier == '+' ? STARTS_REPEAT | HAS_WIDTH : STARTS_REPEAT;
+    return;
+  }
+  unsigned char* run = re_emit_node(state, STAR);
+  re_emit_node(state, NOT_IN_SET);
+  for (int i = 0; i < state->but_count; ++i) {
+    re_emit_byte(state, state->but_members[i]);
+  }
+  re_emit_byte(state, '\0');
+  re_link_tail(state, x, run);
+  if (quantifier == '+') {
+    *flags = STARTS_REPEAT | HAS_WIDTH;
+  } else {
+    *flags = STARTS_REPEAT;
+    build_optional(state, x);
+  }
+}
+
 unsigned char* re_parse_piece(re_compile_state* state, int* flags, int* error) {
+  const bool at_start = state->piece_at_start;
   int atom_flags = 0;
   unsigned char* x = re_parse_atom(state, &atom_flags, error);
   if (x == nullptr) {
@@ -689,6 +764,14 @@ unsigned char* re_parse_piece(re_compile_state* state, int* flags, int* error) {
   }
   if (quantifier != '?' && (atom_flags & HAS_WIDTH) == 0) {
     return fail(state, "*+ operand could be empty", RE_EQUANT, error);
+  }
+  if (quantifier != '?' && (atom_flags & CHARACTER_BUT) != 0 && !state->has_word_end) {
+    build_character_run(state, x, quantifier, at_start, flags);
+    ++state->cursor;
+    if (is_quantifier(*state->cursor)) {
+      return fail(state, "nested *?+", RE_EQUANT, error);
+    }
+    return x;
   }
   const bool simple = (atom_flags & SIMPLE) != 0;
   if (quantifier == '*') {
@@ -718,10 +801,12 @@ unsigned char* re_parse_piece(re_compile_state* state, int* flags, int* error) {
 
 unsigned char* re_parse_branch(re_compile_state* state, int* flags, int* error) {
   *flags = 0;
+  const bool at_top = state->branch_at_top;
   unsigned char* branch = re_emit_node(state, ALT);
   unsigned char* previous = nullptr;
   for (char c = *state->cursor; c != '\0' && c != '|' && c != ')'; c = *state->cursor) {
     int piece_flags = 0;
+    state->piece_at_start = at_top && previous == nullptr;
     unsigned char* piece = re_parse_piece(state, &piece_flags, error);
     if (piece == nullptr) {
       return nullptr;
@@ -761,6 +846,7 @@ unsigned char* re_parse_expr(re_compile_state* state, bool paren, int* flags, in
     result = emit_group_node(state, GROUP_OPEN_1 - 1, GROUP_OPEN, n);
   }
   int branch_flags = 0;
+  state->branch_at_top = !paren;
   unsigned char* branch = re_parse_branch(state, &branch_flags, error);
   if (branch == nullptr) {
     return nullptr;
@@ -773,6 +859,7 @@ unsigned char* re_parse_expr(re_compile_state* state, bool paren, int* flags, in
   merge_branch_flags(flags, branch_flags);
   while (*state->cursor == '|') {
     ++state->cursor;
+    state->branch_at_top = !paren;
     branch = re_parse_branch(state, &branch_flags, error);
     if (branch == nullptr) {
       return nullptr;
@@ -944,6 +1031,7 @@ int compile(re_program** out, const char* expr, unsigned options, re_compile_det
   re_compile_state state{};
   state.options = options;
   state.classes = scratch.set;
+  state.has_word_end = std::strstr(expr, "\\>") != nullptr;
   state.placeholder[0] = EMPTY;
   state.emit_at = state.placeholder;
   int flags = 0;

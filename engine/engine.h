@@ -110,7 +110,9 @@ struct re_matcher;
 // One thread's working memory for searches, reused between them: used by one
 // thread at a time, with any matcher. What it keeps between searches (the
 // strategies' caches) is at most RE_SCRATCH_MAX_BYTES beside its own small
-// record, and re_scratch_release returns all of it.
+// record, and re_scratch_release returns all of it. The lazy DFA's cache for
+// one matcher is at most 2 MiB of states and work buffers in proportion to
+// the program; when its states fill it, it starts over.
 struct re_scratch;
 constexpr std::size_t RE_SCRATCH_MAX_BYTES = std::size_t{8} << 20;
 

@@ -363,6 +363,18 @@ int run_program(re_match_state* state) {
           }
           ++input;
           break;
+        case ANY_CHAR_BUT: {
+          if (c == '\0' || set_has(set_table(&state->sets, re_operand(node)), c)) {
+            goto rejected;
+          }
+          uint32_t code_point = 0;
+          const int length = utf8_decode(input, &code_point);
+          if (length == 0 && !utf8_stray_at(text, input)) {
+            goto rejected;  // inside a character
+          }
+          input += length > 0 ? length : 1;
+          break;
+        }
         case IN_SET:
           if (!set_has(set_table(&state->sets, re_operand(node)), c)) {
             goto rejected;

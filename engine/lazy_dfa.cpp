@@ -754,15 +754,11 @@ constexpr std::size_t kMaxWords = std::size_t{1} << 30;
 constexpr int kResetsBeforeGiveUp = 3;
 constexpr int64_t kBytesPerState = 10;
 
-// re_dfa_find leaves this many searches to the backtracker after the DFA has
+// A cache leaves this many searches to the backtracker after the DFA has
 // given up on so many in a row: a text that defeats the cache once mostly
 // goes on doing so, and each give-up costs several full caches of states.
 constexpr int32_t kGiveUpsBeforeResting = 4;
 constexpr int32_t kSearchesResting = 64;
-
-// A folded must-text is looked for by this many of its first bytes, as the
-// matcher looks for it, so that the spans are left alone exactly when its.
-constexpr int32_t kFoldedMustMax = 64;
 
 struct search_run {
   const re_dfa* dfa;
@@ -1330,6 +1326,23 @@ bool text_and_offset(const char* text, int32_t* length, int32_t offset) {
 
 }  // namespace
 
+bool re_dfa_cache_rests(re_dfa_cache* cache) {
+  if (cache->resting == 0) {
+    return false;
+  }
+  --cache->resting;
+  return true;
+}
+
+void re_dfa_cache_note(re_dfa_cache* cache, int result) {
+  if (result != RE_DFA_GAVE_UP) {
+    cache->give_ups = 0;
+  } else if (++cache->give_ups >= kGiveUpsBeforeResting) {
+    cache->give_ups = 0;
+    cache->resting = kSearchesResting;
+  }
+}
+
 int re_dfa_find(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache, const char* text,
                 int32_t length, int32_t offset, int nspans, re_span* spans) {
   if (prog == nullptr || text == nullptr || prog->code[0] != RE_MAGIC ||
@@ -1339,38 +1352,24 @@ int re_dfa_find(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache, 
   if (prog->anchored && offset != 0) {
     return 0;  // as the backtracker answers it, spans untouched
   }
-  if (cache->resting > 0) {
-    --cache->resting;
+  if (re_dfa_cache_rests(cache)) {
     return re_search(prog, text, length, offset, nspans, spans, nullptr);
   }
   // The must-text rules a text out faster than the forward automaton reads
   // it; the reverse one from the end needs it only to tell, after no match,
   // whether the spans stay untouched.
   const auto must_text_missing = [&] {
-    if (prog->must_text == nullptr) {
-      return false;
-    }
-    if (!re_must_text_folded(prog)) {
-      return find_literal(text + offset, prog->must_text,
-                          static_cast<std::size_t>(prog->must_len)) == nullptr;
-    }
-    char lowered[kFoldedMustMax];
-    const int32_t bytes = re_must_text_bytes(prog, lowered, kFoldedMustMax);
-    return find_literal_folded(text + offset, lowered, static_cast<std::size_t>(bytes)) == nullptr;
+    return prog->must_text != nullptr && find_must_text(prog, text + offset) == nullptr;
   };
   if (!dfa->ends_at_text_end && must_text_missing()) {
     return 0;  // as the backtracker answers it, spans untouched
   }
   re_span match{-1, -1};
   const int found = re_dfa_search(dfa, cache, text, length, offset, &match);
+  re_dfa_cache_note(cache, found);
   if (found == RE_DFA_GAVE_UP) {
-    if (++cache->give_ups >= kGiveUpsBeforeResting) {
-      cache->give_ups = 0;
-      cache->resting = kSearchesResting;
-    }
     return re_search(prog, text, length, offset, nspans, spans, nullptr);
   }
-  cache->give_ups = 0;
   if (found == 0 && dfa->ends_at_text_end && must_text_missing()) {
     return 0;
   }

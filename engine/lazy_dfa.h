@@ -59,8 +59,8 @@ struct re_dfa_cache {
   int64_t states_built;     // states made since the last reset
   uint32_t generation;      // marks of the closure's visited sets
   bool placed;              // in storage the caller holds (re_dfa_cache_place)
-  int32_t give_ups;         // re_dfa_find: searches given up in a row
-  int32_t resting;          // re_dfa_find: searches left to the backtracker alone
+  int32_t give_ups;         // searches given up in a row (re_dfa_cache_note)
+  int32_t resting;          // searches left to the backtracker alone
 };
 
 void re_dfa_cache_init(re_dfa_cache* cache, std::size_t bound);
@@ -109,6 +109,13 @@ int re_dfa_find_start(const re_dfa* dfa, re_dfa_cache* cache, const char* text, 
 // RE_ENOMEM.
 int re_dfa_search(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int32_t length,
                   int32_t offset, re_span* match);
+
+// After a search, re_dfa_cache_note tells the cache its answer: when the DFA
+// has given up on several searches in a row, the next ones go to the
+// backtracker alone for a while (re_dfa_cache_rests says so, counting one
+// down), since a text that defeats the cache once mostly goes on doing so.
+bool re_dfa_cache_rests(re_dfa_cache* cache);
+void re_dfa_cache_note(re_dfa_cache* cache, int result);
 
 // A search as re_search answers it (without the record): the DFA finds the
 // match's span; the backtracker then fills the groups, from the match's start,

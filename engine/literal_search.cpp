@@ -96,8 +96,8 @@ bool folded_equal(unsigned char c, unsigned char lower) {
 
 bool folded_literal_at(const char* p, const char* lowered, std::size_t length) {
   std::size_t i = 0;
-  while (i < length && folded_equal(static_cast<unsigned char>(p[i]),
-                                    static_cast<unsigned char>(lowered[i]))) {
+  while (i < length &&
+         folded_equal(static_cast<unsigned char>(p[i]), static_cast<unsigned char>(lowered[i]))) {
     ++i;
   }
   return i == length;
@@ -249,15 +249,14 @@ __attribute__((target("avx2"))) const char* find_pair(const char* from, const ch
                             second, second_fold));
     const __m256i next_hits = _mm256_and_si256(
         byte_equal<kFolded>(next, first, first_fold),
-        byte_equal<kFolded>(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 + rare)), second,
-            second_fold));
+        byte_equal<kFolded>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 + rare)),
+                            second, second_fold));
     const uint64_t bits =
         static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(next_hits))) << 32 |
         static_cast<uint32_t>(_mm256_movemask_epi8(here_hits));
     if (bits != 0) {
-      if (const char* found = first_literal_among<kFolded>(block, static_cast<uint32_t>(bits),
-                                                           literal, length)) {
+      if (const char* found =
+              first_literal_among<kFolded>(block, static_cast<uint32_t>(bits), literal, length)) {
         return found;
       }
       if (const char* found = first_literal_among<kFolded>(

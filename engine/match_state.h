@@ -11,6 +11,7 @@
 #include "engine/backtrack_stack.h"
 #include "engine/byte_sets.h"
 #include "engine/failure_memo.h"
+#include "engine/lazy_dfa.h"
 #include "engine/literal_search.h"
 #include "engine/prefix_scan.h"
 #include "engine/program.h"
@@ -25,7 +26,12 @@ struct re_match_options {
   bool start_plan = true;     // start positions and lookaheads planned from the program;
                               // false: every attempt and every way of the plain algorithm
   std::size_t stack_max_bytes = RE_STACK_MAX_BYTES;  // lower only to test the cap
+  std::size_t dfa_cache_bytes = RE_DFA_CACHE_DEFAULT_BYTES;  // the lazy DFA's states, at most
 };
+
+// Where the program's must-text (it has one) stands first from `from` on, or
+// null; a folded one in any case of its letters.
+const char* find_must_text(const re_program* prog, const char* from);
 
 // re_search with a choice of variant: the one place where a search begins.
 int re_search_with(const re_program* prog, const char* text, int32_t length, int32_t offset,

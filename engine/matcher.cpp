@@ -39,12 +39,12 @@ bool offset_within(const char* text, int32_t length, int32_t offset) {
   return offset == 0 || std::memchr(text, '\0', static_cast<std::size_t>(offset)) == nullptr;
 }
 
+}  // namespace
+
 // A folded must-text is searched for by its first bytes up to this many: it
 // only rules texts out, and a longer prefix rules out hardly any more.
 constexpr int32_t RE_FOLDED_MUST_MAX = 64;
 
-// Where the must-text stands first from `from` on, or null; a folded one in
-// any case of its letters.
 const char* find_must_text(const re_program* prog, const char* from) {
   if (!re_must_text_folded(prog)) {
     return find_literal(from, prog->must_text, static_cast<std::size_t>(prog->must_len));
@@ -53,6 +53,8 @@ const char* find_must_text(const re_program* prog, const char* from) {
   const int32_t length = re_must_text_bytes(prog, lowered, RE_FOLDED_MUST_MAX);
   return find_literal_folded(from, lowered, static_cast<std::size_t>(length));
 }
+
+namespace {
 
 // What every search checks before it runs: true to go on, with *must_at
 // where the must-text stands; false with the result in *result.
@@ -152,6 +154,30 @@ int no_match(int nspans, re_span* spans) {
   return 0;
 }
 
+// The same for a folded must-text: when the program's only way begins with
+// it, the first attempt goes where it stands, and when the way is nothing
+// else (and the search saw all of it) that place is the match.
+int settle_by_folded_lead(const re_program* prog, const char* text, const char* must_at, int nspans,
+                          re_span* spans, int32_t* start) {
+  const unsigned char* node = first_node(prog);
+  if (reinterpret_cast<const char*>(re_operand(node)) != prog->must_text) {
+    return -1;
+  }
+  *start = static_cast<int32_t>(must_at - text);
+  int32_t covered = 0;
+  for (; node != nullptr && covered < prog->must_len; node = re_next_node(node)) {
+    covered +=
+        re_is_letter_pair(node)
+            ? 1
+            : static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(re_operand(node))));
+  }
+  const bool whole = node != nullptr && re_opcode_of(node) == END && covered == prog->must_len &&
+                     prog->must_len <= RE_FOLDED_MUST_MAX;
+  return whole
+             ? literal_match(text, must_at, static_cast<std::size_t>(prog->must_len), nspans, spans)
+             : -1;
+}
+
 // What the program's shape settles before any state is set up: -1 when the
 // search must run, else its result. *start is where the first attempt goes:
 // when every match begins with the must-text, no match begins before the
@@ -171,6 +197,9 @@ int settle_by_shape(const re_program* prog, const char* text, int32_t offset, co
       }
     }
     return -1;
+  }
+  if (re_must_text_folded(prog)) {
+    return settle_by_folded_lead(prog, text, must_at, nspans, spans, start);
   }
   const re_leading_literal lead = leading_literal(prog);
   if (lead.text == nullptr) {

@@ -38,11 +38,14 @@ enum re_opcode : int {
   PLUS = 11,       // node: one single-character node (its link 0); link to the continuation
   CLASS =
       12,  // class index byte, or its complement for an upper-case escape; link to the next node
-  WORD_START = 13,    // none; link to the next node
-  WORD_END = 14,      // none; link to the next node
-  MLINE_START = 15,   // none; the text's start or after a line feed; link to the next node
-  MLINE_END = 16,     // none; the text's end or before a line feed; link to the next node
-  STRAY_BYTE = 17,    // none; one byte that no valid UTF-8 sequence around it holds; link to the next node
+  WORD_START = 13,   // none; link to the next node
+  WORD_END = 14,     // none; link to the next node
+  MLINE_START = 15,  // none; the text's start or after a line feed; link to the next node
+  MLINE_END = 16,    // none; the text's end or before a line feed; link to the next node
+  STRAY_BYTE =
+      17,  // none; one byte that no valid UTF-8 sequence around it holds; link to the next node
+  ANY_CHAR_BUT = 18,  // ASCII member list, NUL-terminated: one whole UTF-8 character, or one
+                      // STRAY_BYTE, that is no member; link to the next node
   GROUP_OPEN = 20,    // group number byte (groups 10 and up); link into the group
   GROUP_OPEN_1 = 21,  // none (group = opcode - 20, up to GROUP_OPEN_9 = 29); link into the group
   GROUP_OPEN_9 = 29,  //
@@ -130,7 +133,8 @@ inline int32_t re_must_text_bytes(const re_program* prog, char* out, int32_t lim
     }
     return written;
   }
-  const unsigned char* node = reinterpret_cast<const unsigned char*>(prog->must_text) - RE_NODE_HEADER;
+  const unsigned char* node =
+      reinterpret_cast<const unsigned char*>(prog->must_text) - RE_NODE_HEADER;
   while (written < wanted && node != nullptr) {
     const unsigned char* operand = re_operand(node);
     if (re_is_letter_pair(node)) {

@@ -71,6 +71,7 @@ bool add_first_bytes(const unsigned char* node, re_byte_set* set, int* budget, b
       case NOT_IN_SET:
       case LITERAL:
       case CLASS:
+      case ANY_CHAR_BUT:
         add_accepted(cache, set, node);
         return true;
       case STRAY_BYTE:  // a byte from 0x80 on, whatever stands around it

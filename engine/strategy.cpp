@@ -13,12 +13,14 @@ namespace {
 // prepare says yes serves the program. Shape shortcuts first, the general
 // scan last, which serves every program.
 const re_strategy* const kStrategies[] = {
-    &re_strategy_anchored,    &re_strategy_literal,
-    &re_strategy_literal_set, &re_strategy_run_between_literals,
-    &re_strategy_one_pass,    &re_strategy_first_byte,
+    &re_strategy_anchored,    &re_strategy_dfa_from_end,
+    &re_strategy_literal,     &re_strategy_literal_set,
+    &re_strategy_run_between_literals, &re_strategy_one_pass,
+    &re_strategy_dfa,         &re_strategy_first_byte,
     &re_strategy_class_run,
     &re_strategy_run_before_literal, &re_strategy_literal_choice,
     &re_strategy_first_bytes, &re_strategy_general,
+    &re_strategy_dfa_any,
 };
 constexpr int kStrategyCount = static_cast<int>(sizeof kStrategies / sizeof kStrategies[0]);
 
@@ -62,6 +64,14 @@ constexpr int kSetWalkPending = 32;
 // Builds the tables of the program's member lists into the matcher's cache,
 // following the links from the first node (never a LOOP_BACK, which leads to
 // nodes already met), until the cache is full.
+// Whether opcode names a node of the format. A damaged node's link may lead
+// anywhere (a LOOP_BACK's read forwards leaves the code), so the walk follows
+// none: the search meets that node itself and answers RE_EINTERNAL.
+bool is_known_opcode(int opcode) {
+  return (opcode >= END && opcode <= ANY_CHAR_BUT) ||
+         (opcode >= GROUP_OPEN && opcode <= GROUP_CLOSE_9);
+}
+
 void build_program_sets(re_matcher* m) {
   const unsigned char* pending[kSetWalkPending];
   int count = 0;
@@ -70,9 +80,8 @@ void build_program_sets(re_matcher* m) {
     const unsigned char* node = pending[--count];
     while (node != nullptr && budget-- > 0) {
       const int opcode = re_opcode_of(node);
-      if (!(opcode >= END && opcode <= STRAY_BYTE) && !is_group_open(opcode) &&
-          !is_group_close(opcode)) {
-        break;  // damage: a LOOP_BACK no longer marked as one would lead out of the code
+      if (!is_known_opcode(opcode)) {
+        break;
       }
       if (opcode == IN_SET || opcode == NOT_IN_SET) {
         set_table(&m->sets, re_operand(node));

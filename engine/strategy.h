@@ -184,6 +184,12 @@ extern const re_strategy re_strategy_run_before_literal;  // "repeat before lite
 extern const re_strategy re_strategy_literal_choice; // "literal choice"
 extern const re_strategy re_strategy_first_bytes;    // "first-byte set"
 extern const re_strategy re_strategy_general;        // "general scan"
+// The lazy DFA's (dfa_strategy.cpp): a program whose matches all end at the
+// text's end; one whose backtracking can grow with the text; and any program
+// the DFA takes, never chosen (after the general scan), for forcing by name.
+extern const re_strategy re_strategy_dfa_from_end;   // "reverse DFA from the end"
+extern const re_strategy re_strategy_dfa;            // "lazy DFA"
+extern const re_strategy re_strategy_dfa_any;        // "lazy DFA, any program"
 
 // Strategies that answer most searches without the interpreter
 // (literal_strategies.cpp): a set of literals every match begins with, a

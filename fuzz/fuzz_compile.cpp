@@ -1,6 +1,7 @@
 // Fuzz target: any bytes as an expression. re_compile either refuses them with
 // one of the engine's codes, leaving the caller's pointer alone, or returns a
-// program that passes the structural check and compiles the same way again.
+// program that passes the structural check and compiles the same way again;
+// the same for re_compile_with and the search options the input draws.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,8 @@ namespace {
 
 // Backtracking steps allowed for the one search of the expression in itself.
 constexpr double kSearchBudget = 1e6;
+
+constexpr unsigned kAllOptions = RE_OPT_ICASE | RE_OPT_UTF8 | RE_OPT_MULTILINE;
 
 bool IsResultCode(int code) {
   switch (code) {
@@ -63,14 +66,15 @@ void SearchItself(const re_program* prog, const std::string& expression) {
   }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const std::string expression = fennick_fuzz::SplitAtNul(data, size).head;
+// One compile of the expression with the options: a refusal leaves nothing,
+// a program is well formed, compiles again to the same bytes and searches
+// the expression itself without damage.
+void CheckCompile(const std::string& expression, unsigned options) {
   static unsigned char sentinel;  // never a program: only its address is compared
   re_program* const untouched = reinterpret_cast<re_program*>(&sentinel);
   re_program* prog = untouched;
-  const int result = re_compile(&prog, fennick_fuzz::ExactText(expression).get());
+  const int result =
+      re_compile_with(&prog, fennick_fuzz::ExactText(expression).get(), options, nullptr);
   if (result != RE_OK) {
     if (!IsResultCode(result)) {
       fennick_fuzz::Fault("re_compile gives " + std::to_string(result), expression, "");
@@ -78,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (prog != untouched || fennick_fuzz::LiveBlocks() != 0) {
       fennick_fuzz::Fault("a refused compile changed the pointer or kept storage", expression, "");
     }
-    return 0;
+    return;
   }
   const fennick_fuzz::ProgramShape shape = fennick_fuzz::CheckProgram(prog);
   if (!shape.fault.empty()) {
@@ -88,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fennick_fuzz::Fault("re_nsubexp differs from group_count", expression, "");
   }
   re_program* again = nullptr;
-  if (re_compile(&again, fennick_fuzz::ExactText(expression).get()) != RE_OK ||
+  if (re_compile_with(&again, fennick_fuzz::ExactText(expression).get(), options, nullptr) !=
+          RE_OK ||
       !SameProgram(prog, again)) {
     fennick_fuzz::Fault("a second compile gives another program", expression, "");
   }
@@ -97,6 +102,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   re_release(prog);
   if (fennick_fuzz::LiveBlocks() != 0) {
     fennick_fuzz::Fault("storage left after re_release", expression, "");
+  }
+}
+
+}  // namespace
+
+// Input layout: EXPRESSION, then optionally NUL and a byte whose low three
+// bits are the search options the expression is compiled with as well.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const fennick_fuzz::Split split = fennick_fuzz::SplitAtNul(data, size);
+  CheckCompile(split.head, 0);
+  const unsigned options =
+      split.rest.empty() ? 0u : static_cast<unsigned char>(split.rest[0]) & kAllOptions;
+  if (options != 0) {
+    CheckCompile(split.head, options);
   }
   return 0;
 }

@@ -24,7 +24,7 @@ constexpr double kSearchBudget = 1e6;
 
 // Bytes that are no opcodes: the gaps of the table, and 0x80 to 0xFF, which
 // read as negative.
-constexpr unsigned char kNoOpcodes[] = {18, 19, 40, 41, 50, 63, 77, 100, 127, 0x80, 0x9C, 0xFF};
+constexpr unsigned char kNoOpcodes[] = {19, 40, 41, 50, 63, 77, 100, 120, 127, 0x80, 0x9C, 0xFF};
 
 void Damage(unsigned char* code, const std::vector<int>& nodes, unsigned char what,
             unsigned char which) {

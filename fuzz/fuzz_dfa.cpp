@@ -2,12 +2,14 @@
 // expression and a text; from several offsets the DFA's match (its end
 // forward, its start backward) must be the backtracker's, with the smallest
 // cache and the default one (giving up is allowed of the smallest only), and
-// the whole search (re_dfa_find) must give every group as the backtracker.
+// the whole search (re_dfa_find, and re_find with the DFA strategy forced and
+// the smallest cache) must give every group and result as the backtracker.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "engine/lazy_dfa.h"
+#include "engine/strategy.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/search_budget.h"
 
@@ -46,10 +48,24 @@ void Compare(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache, boo
   }
 }
 
-// Every span of re_dfa_find against re_search's.
-void CompareGroups(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache,
-                   const std::string& expression, const fennick_fuzz::ExactText& text,
-                   int32_t length, int32_t offset) {
+// A whole search: re_dfa_find, or re_find on the forced strategy.
+struct WholeSearch {
+  const re_program* prog;
+  const re_dfa* dfa;
+  re_dfa_cache* cache;
+  const re_matcher* matcher;  // when not null, re_find with scratch
+  re_scratch* scratch;
+  int Run(const char* text, int32_t length, int32_t offset, int nspans, re_span* spans) const {
+    return matcher != nullptr
+               ? re_find(matcher, scratch, text, length, offset, nspans, spans, nullptr)
+               : re_dfa_find(prog, dfa, cache, text, length, offset, nspans, spans);
+  }
+};
+
+// Every span of a whole search against re_search's.
+void CompareGroups(const WholeSearch& search, const std::string& expression,
+                   const fennick_fuzz::ExactText& text, int32_t length, int32_t offset) {
+  const re_program* prog = search.prog;
   constexpr int kSpans = 12;
   re_span expected[kSpans];
   re_span got[kSpans];
@@ -61,7 +77,7 @@ void CompareGroups(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cach
   if (backtracker < 0) {
     return;
   }
-  const int found = re_dfa_find(prog, dfa, cache, text.get(), length, offset, nspans, got);
+  const int found = search.Run(text.get(), length, offset, nspans, got);
   std::string want = std::to_string(backtracker);
   std::string have = std::to_string(found);
   for (int i = 0; i < kSpans; ++i) {
@@ -69,7 +85,8 @@ void CompareGroups(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cach
     have += " " + Show(1, got[i]);
   }
   if (want != have) {
-    fennick_fuzz::Fault("re_dfa_find gave " + have + " from " + std::to_string(offset) +
+    fennick_fuzz::Fault(std::string(search.matcher != nullptr ? "re_find" : "re_dfa_find") +
+                            " gave " + have + " from " + std::to_string(offset) +
                             ", the backtracker " + want,
                         expression, std::string(text.get(), static_cast<std::size_t>(length)));
   }
@@ -99,6 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     return 0;
   }
+  re_match_options smallest;
+  smallest.dfa_cache_bytes = RE_DFA_CACHE_MIN_BYTES;
+  re_matcher* matcher = nullptr;
+  re_scratch* scratch = nullptr;
+  if (re_prepare_with_strategy(&matcher, prog, "lazy DFA, any program", smallest) != RE_OK ||
+      re_scratch_new(&scratch) != RE_OK) {
+    re_matcher_release(matcher);
+    matcher = nullptr;  // an anchored program: the strategy leaves it to another
+  }
   re_dfa_cache small;
   re_dfa_cache large;
   re_dfa_cache_init(&small, RE_DFA_CACHE_MIN_BYTES);
@@ -109,8 +135,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int32_t offset = i == kOffsets - 1 ? length : length * i / kOffsets;
     Compare(prog, dfa, &large, false, expression, exact, length, offset);
     Compare(prog, dfa, &small, true, expression, exact, length, offset);
-    CompareGroups(prog, dfa, &small, expression, exact, length, offset);
+    CompareGroups(WholeSearch{prog, dfa, &small, nullptr, nullptr}, expression, exact, length,
+                  offset);
+    if (matcher != nullptr) {
+      CompareGroups(WholeSearch{prog, dfa, nullptr, matcher, scratch}, expression, exact, length,
+                    offset);
+    }
   }
+  re_scratch_release(scratch);
+  re_matcher_release(matcher);
   re_dfa_cache_release(&small);
   re_dfa_cache_release(&large);
   re_dfa_release(dfa);

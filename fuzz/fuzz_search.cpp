@@ -2,7 +2,8 @@
 // searched by the engine, through CRegExp and through BuildResultLines: all
 // three must tell the same story, and every span must lie in the text. The
 // offset search must agree with them from the start (with and without its
-// statistics) and from offsets before and after the match.
+// statistics) and from offsets before and after the match. The input draws
+// search options too; with UTF-8 no span splits a character.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/result_lines.h"
+#include "engine/code_points.h"
 #include "engine/program.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/search_budget.h"
@@ -17,8 +19,9 @@
 
 namespace {
 
-// Input layout: EXPRESSION NUL R SEGMENT, and the text is SEGMENT repeated
-// 1 + R * kRepeatScale times; without a NUL the expression is its own text.
+// Input layout: EXPRESSION NUL R SEGMENT [NUL OPTIONS], and the text is
+// SEGMENT repeated 1 + R * kRepeatScale times; without a NUL the expression
+// is its own text. The low three bits of OPTIONS are the search options.
 constexpr std::size_t kRepeatScale = 64;
 // The longest text built: far longer than any expression, short enough that
 // the fuzzer still runs hundreds of inputs a second.
@@ -41,6 +44,35 @@ std::string BuildText(const fennick_fuzz::Split& split) {
     text += segment;
   }
   return text;
+}
+
+constexpr unsigned kAllOptions = RE_OPT_ICASE | RE_OPT_UTF8 | RE_OPT_MULTILINE;
+
+unsigned DrawOptions(const fennick_fuzz::Split& split) {
+  if (split.rest.empty()) {
+    return 0;
+  }
+  const fennick_fuzz::Split after = fennick_fuzz::SplitAtNul(split.rest.substr(1));
+  return after.rest.empty() ? 0u : static_cast<unsigned char>(after.rest[0]) & kAllOptions;
+}
+
+// Whether offset p of the text lies inside a valid UTF-8 character.
+bool InsideCharacter(const std::string& text, int32_t p) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
+  if (p <= 0 || p >= static_cast<int32_t>(text.size()) || (bytes[p] & 0xC0) != 0x80) {
+    return false;
+  }
+  return !utf8_stray_at(bytes, bytes + p);
+}
+
+// With UTF-8 no span begins or ends inside a character.
+void CheckWholeCharacters(const std::vector<re_span>& spans, const std::string& expression,
+                          const std::string& text) {
+  for (const re_span& span : spans) {
+    if (span.start >= 0 && (InsideCharacter(text, span.start) || InsideCharacter(text, span.end))) {
+      fennick_fuzz::Fault("a UTF-8 span splits a character", expression, text);
+    }
+  }
 }
 
 std::string ErrorLine(int code) {
@@ -121,11 +153,12 @@ void CheckOffsetSearch(const re_program* prog, const std::string& expression,
   }
 }
 
-EngineAnswer SearchEngine(const std::string& expression, const std::string& text,
+EngineAnswer SearchEngine(const std::string& expression, const std::string& text, unsigned options,
                           int* compile_result) {
   EngineAnswer answer;
   re_program* prog = nullptr;
-  *compile_result = re_compile(&prog, fennick_fuzz::ExactText(expression).get());
+  *compile_result =
+      re_compile_with(&prog, fennick_fuzz::ExactText(expression).get(), options, nullptr);
   if (*compile_result != RE_OK) {
     return answer;
   }
@@ -142,6 +175,9 @@ EngineAnswer SearchEngine(const std::string& expression, const std::string& text
     fennick_fuzz::Fault(fault, expression, text);
   }
   answer.spans.resize(static_cast<std::size_t>(span_count));
+  if ((options & RE_OPT_UTF8) != 0 && answer.result == 1) {
+    CheckWholeCharacters(answer.spans, expression, text);
+  }
   CheckOffsetSearch(prog, expression, text, answer);
   re_release(prog);
   return answer;
@@ -154,10 +190,10 @@ std::string SpanText(const std::string& text, const re_span& span) {
 
 // The regex object must agree with the engine: the same codes, the same
 // spans, and the texts that GetMatch cuts from its copy.
-void CheckRegexObject(const std::string& expression, const std::string& text, int compile_result,
-                      const EngineAnswer& engine) {
+void CheckRegexObject(const std::string& expression, const std::string& text, unsigned options,
+                      int compile_result, const EngineAnswer& engine) {
   try {
-    CRegExp regexp(fennick_fuzz::ExactText(expression).get());
+    CRegExp regexp(fennick_fuzz::ExactText(expression).get(), options);
     if (compile_result != RE_OK) {
       fennick_fuzz::Fault("CRegExp accepts what re_compile refuses", expression, text);
     }
@@ -218,13 +254,14 @@ std::vector<std::string> ExpectedLines(const std::string& text, int compile_resu
 }
 
 // Without a search: CRegExp refuses exactly what re_compile refuses.
-void CheckCompileOnly(const std::string& expression) {
+void CheckCompileOnly(const std::string& expression, unsigned options) {
   re_program* prog = nullptr;
-  const int compile_result = re_compile(&prog, fennick_fuzz::ExactText(expression).get());
+  const int compile_result =
+      re_compile_with(&prog, fennick_fuzz::ExactText(expression).get(), options, nullptr);
   re_release(prog);
   int thrown = RE_OK;
   try {
-    CRegExp regexp(fennick_fuzz::ExactText(expression).get());
+    CRegExp regexp(fennick_fuzz::ExactText(expression).get(), options);
   } catch (const CRegExpException& e) {
     thrown = e.GetCode();
   }
@@ -242,14 +279,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   text.resize(std::min(text.size(),
                        fennick_budget::TextLengthCap(expression, kSearchBudget, kMaxTextLength)));
 
+  const unsigned options = DrawOptions(split);
   if (!fennick_budget::FitsBudget(expression, kSearchBudget)) {
-    CheckCompileOnly(expression);
+    CheckCompileOnly(expression, options);
     return 0;  // exponential in the expression alone: no search would end soon
   }
   int compile_result = RE_OK;
-  const EngineAnswer engine = SearchEngine(expression, text, &compile_result);
-  CheckRegexObject(expression, text, compile_result, engine);
-  const CResultLines lines = BuildResultLines(expression, text);
+  const EngineAnswer engine = SearchEngine(expression, text, options, &compile_result);
+  CheckRegexObject(expression, text, options, compile_result, engine);
+  const CResultLines lines = TryIt(expression, text, options).m_result;
   if (lines.m_lines != ExpectedLines(text, compile_result, engine)) {
     fennick_fuzz::Fault("BuildResultLines differs from the engine's answer", expression, text);
   }

@@ -45,7 +45,8 @@ void Fault(const std::string& what, const std::string& expression, const std::st
 namespace {
 
 bool IsOpcode(int opcode) {
-  return (opcode >= END && opcode <= STRAY_BYTE) || (opcode >= GROUP_OPEN && opcode <= GROUP_CLOSE_9);
+  return (opcode >= END && opcode <= ANY_CHAR_BUT) ||
+         (opcode >= GROUP_OPEN && opcode <= GROUP_CLOSE_9);
 }
 
 bool IsSingleCharacter(const unsigned char* node) {
@@ -115,6 +116,7 @@ class ProgramChecker {
     switch (opcode) {
       case IN_SET:
       case NOT_IN_SET:
+      case ANY_CHAR_BUT:
       case LITERAL: {
         const void* nul =
             std::memchr(code_ + operand, 0, static_cast<std::size_t>(size_ - operand));
@@ -225,7 +227,8 @@ class ProgramChecker {
   }
 
   // first_char and anchored follow from a single top-level branch's first
-  // node; must_text is the operand of a LITERAL on the top-level chain.
+  // node; must_text is the operand of a LITERAL on the top-level chain, or
+  // (case-insensitive) of a letter pair there that begins a folded one.
   void CheckHints() {
     const unsigned char* top = code_ + 1;
     const unsigned char* after = re_next_node(top);
@@ -249,6 +252,13 @@ class ProgramChecker {
     }
     for (const unsigned char* node = first; single && node != nullptr && re_opcode_of(node) != END;
          node = re_next_node(node)) {
+      if (re_is_letter_pair(node) &&
+          reinterpret_cast<const char*>(re_operand(node)) == prog_->must_text) {
+        if (prog_->must_len < 1) {
+          shape_.fault = "a folded must_text without a length";
+        }
+        return;
+      }
       if (re_opcode_of(node) == LITERAL &&
           reinterpret_cast<const char*>(re_operand(node)) == prog_->must_text) {
         if (static_cast<std::size_t>(prog_->must_len) != std::strlen(prog_->must_text)) {
@@ -277,6 +287,20 @@ ProgramShape CheckProgram(const re_program* prog) {
 namespace {
 
 bool Same(const re_span& a, const re_span& b) { return a.start == b.start && a.end == b.end; }
+
+// Whether the text lacks the must-text; a folded one in any case of its letters.
+bool MustTextAbsent(const re_program* prog, const std::string& text) {
+  std::string must(static_cast<std::size_t>(prog->must_len), '\0');
+  must.resize(static_cast<std::size_t>(re_must_text_bytes(prog, &must[0], prog->must_len)));
+  if (!re_must_text_folded(prog)) {
+    return text.find(must) == std::string::npos;
+  }
+  std::string lowered = text;
+  for (char& c : lowered) {
+    c = re_is_upper(static_cast<unsigned char>(c)) ? static_cast<char>(c | 0x20) : c;
+  }
+  return lowered.find(must) == std::string::npos;
+}
 
 }  // namespace
 
@@ -309,8 +333,8 @@ std::string CheckSpans(const re_program* prog, const std::string& text, int resu
     all_unset = all_unset && Same(spans[static_cast<std::size_t>(i)], {-1, -1});
     all_untouched = all_untouched && Same(spans[static_cast<std::size_t>(i)], kUntouched);
   }
-  const bool prefiltered = result == 0 && all_untouched && prog->must_text != nullptr &&
-                           std::strstr(text.c_str(), prog->must_text) == nullptr;
+  const bool prefiltered =
+      result == 0 && all_untouched && prog->must_text != nullptr && MustTextAbsent(prog, text);
   return all_unset || prefiltered ? "" : "a search without a match left entries set";
 }
 

@@ -308,8 +308,8 @@ int RunParsed(const std::vector<std::string>& arguments, const CCliStreams& stre
 
 }  // namespace
 
-CCliOutcome TryItLines(const std::string& expression, const std::string& text) {
-  const CTryItResult result = TryIt(expression, text);
+CCliOutcome TryItLines(const std::string& expression, const std::string& text, unsigned options) {
+  const CTryItResult result = TryIt(expression, text, options);
   switch (result.m_outcome) {
     case TryItOutcome::kMatch:
       return {result.m_result.m_lines, kExitMatch};
@@ -320,8 +320,8 @@ CCliOutcome TryItLines(const std::string& expression, const std::string& text) {
   }
 }
 
-CCliOutcome TryItSpans(const std::string& expression, const std::string& text) {
-  const CCompiledProgram program(expression.c_str());
+CCliOutcome TryItSpans(const std::string& expression, const std::string& text, unsigned options) {
+  const CCompiledProgram program(expression.c_str(), options);
   if (program.Result() < 0) {
     return ErrorOutcome(program.Result());
   }
@@ -381,7 +381,8 @@ int RunParsed(const std::vector<std::string>& arguments, const CCliStreams& stre
         return kExitTrouble;
       }
       return RunWorkbench(CWorkbenchIo{streams.m_in, streams.m_out, streams.m_err, true,
-                                       UseColour(options.m_color, streams.m_out)});
+                                       UseColour(options.m_color, streams.m_out),
+                                       options.m_search_options});
     default:
       return RunOneShot(options, streams);
   }

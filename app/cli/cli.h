@@ -27,9 +27,11 @@ struct CCliOutcome {
 };
 
 // The three one-shot runs. The texts must hold no NUL byte.
-CCliOutcome TryItLines(const std::string& expression, const std::string& text);
-CCliOutcome TryItSpans(const std::string& expression, const std::string& text);
-// options: RE_OPT_* bits, compiled into the listed program.
+// options: RE_OPT_* bits, compiled into the program.
+CCliOutcome TryItLines(const std::string& expression, const std::string& text,
+                       unsigned options = 0);
+CCliOutcome TryItSpans(const std::string& expression, const std::string& text,
+                       unsigned options = 0);
 CCliOutcome DumpLines(const std::string& expression, unsigned options = 0);
 
 // arguments excludes the program name.

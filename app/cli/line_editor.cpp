@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 
@@ -152,6 +153,10 @@ std::unique_ptr<CLineSource> PlainLineSource(FILE* in, FILE* out) {
 
 std::unique_ptr<CLineSource> EditingLineSource(FILE* in, FILE* out, FILE* err,
                                                const std::string& state_dir, bool keep_texts) {
+  // The terminal's own character set, so that the editor takes its multibyte
+  // characters (UTF-8 ones for --utf8) rather than dropping them as the C
+  // locale does. Only the editor reads the locale: the engine's classes do not.
+  std::setlocale(LC_CTYPE, "");
   return std::make_unique<CEditingLineSource>(in, out, err, state_dir, keep_texts);
 }
 

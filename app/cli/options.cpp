@@ -274,10 +274,13 @@ CliParse ParseArguments(const std::vector<std::string>& arguments) {
   }
   std::vector<std::string> operands;
   bool options_ended = false;
-  bool only_colour = true;  // --color alone is the workbench in that colour
+  // --color and the search options alone are the workbench, in that colour
+  // and with those options.
+  bool only_colour = true;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    only_colour = only_colour && argument.rfind("--color", 0) == 0;
+    only_colour = only_colour &&
+                  (argument.rfind("--color", 0) == 0 || SearchOptionBit(argument) != 0);
     if (options_ended || !IsOption(argument)) {
       operands.push_back(argument);
     } else if (argument == "--") {

@@ -31,7 +31,8 @@ struct CliOptions {
   bool m_json = false;   // one JSON object per result
   bool m_stats = false;  // what the searches did, on standard error
   bool m_show = false;   // the text with every match marked, instead of result lines
-  unsigned m_search_options = 0;  // RE_OPT_* bits: -i, --utf8, --multiline
+  unsigned m_search_options =
+      0;  // RE_OPT_* bits: -i, --utf8, --multiline (and the workbench's start)
   CliColor m_color = CliColor::kAuto;
   bool m_expression_from_file = false;  // -f FILE: m_expression_file holds FILE
   std::string m_expression_file;

@@ -150,7 +150,8 @@ void ReportSample(const CliOptions& options, const CCompiledExpression& program,
   if (options.m_json && !options.m_count) {
     AddJsonResults(options, program, sample, found, out);
   } else if (options.m_show) {
-    out.push_back(LinePrefix(sample) + MarkedText(sample.text, found.m_matches, colour));
+    out.push_back(LinePrefix(sample) + MarkedText(sample.text, found.m_matches, colour,
+                                                  (program.Options() & RE_OPT_UTF8) != 0));
     if (options.m_why && found.m_result == 0) {
       for (const std::string& line : NoMatchWhyLines(program, sample.text, found.m_last)) {
         out.push_back(LinePrefix(sample) + line);

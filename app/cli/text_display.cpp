@@ -19,6 +19,46 @@ const char kColourOff[] = "\x1b[0m";
 
 bool IsSet(const re_span& span) { return span.start >= 0 && span.end >= span.start; }
 
+// The length of the valid multibyte UTF-8 character at p, or 0.
+int Utf8CharacterAt(const std::string& text, int p) {
+  const auto byte = [&](int i) {
+    return i < static_cast<int>(text.size())
+               ? static_cast<unsigned char>(text[static_cast<std::size_t>(i)])
+               : 0;
+  };
+  const unsigned char lead = byte(p);
+  const int length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                     : lead >= 0xE0 && lead <= 0xEF ? 3
+                     : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                    : 0;
+  // The second byte's range excludes overlong forms, surrogates and code
+  // points past U+10FFFF; the others are plain continuations.
+  const unsigned char second = byte(p + 1);
+  const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  if (length == 0 || second < low || second > high) {
+    return 0;
+  }
+  for (int i = 2; i < length; ++i) {
+    if ((byte(p + i) & 0xC0) != 0x80) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+// Appends the character at p as shown, a valid UTF-8 one whole when utf8 is
+// set; returns how many bytes it took.
+int AppendShown(const std::string& text, int p, bool brackets, bool utf8, std::string& out) {
+  const int length = utf8 ? Utf8CharacterAt(text, p) : 0;
+  if (length > 0) {
+    out.append(text, static_cast<std::size_t>(p), static_cast<std::size_t>(length));
+    return length;
+  }
+  out += DisplayByte(static_cast<unsigned char>(text[static_cast<std::size_t>(p)]), brackets);
+  return 1;
+}
+
 // The style of the byte at p inside a match: the innermost group holding it
 // (the one that starts latest, the higher number on a tie), else 0.
 int StyleAt(const std::vector<re_span>& spans, int p) {
@@ -38,16 +78,17 @@ const char* StyleCode(int style) {
   return style == 0 ? kMatchColour : kGroupColours[(style - 1) % kGroupColourCount];
 }
 
-void AppendColoured(const std::string& text, const std::vector<re_span>& spans, std::string& out) {
+void AppendColoured(const std::string& text, const std::vector<re_span>& spans, bool utf8,
+                    std::string& out) {
   int current = -1;
-  for (int p = spans[0].start; p < spans[0].end; ++p) {
+  for (int p = spans[0].start; p < spans[0].end;) {
     const int style = StyleAt(spans, p);
     if (style != current) {
       out += kColourOff;
       out += StyleCode(style);
       current = style;
     }
-    out += DisplayByte(static_cast<unsigned char>(text[static_cast<std::size_t>(p)]), false);
+    p += AppendShown(text, p, false, utf8, out);
   }
   out += kColourOff;
 }
@@ -87,13 +128,14 @@ std::string MarksAt(const std::vector<re_span>& spans, int p) {
   return marks;
 }
 
-void AppendBracketed(const std::string& text, const std::vector<re_span>& spans, std::string& out) {
+void AppendBracketed(const std::string& text, const std::vector<re_span>& spans, bool utf8,
+                     std::string& out) {
   out += '[';
-  for (int p = spans[0].start;; ++p) {
+  for (int p = spans[0].start;;) {
     out += MarksAt(spans, p);
-    if (p == spans[0].end)
+    if (p >= spans[0].end)
       break;
-    out += DisplayByte(static_cast<unsigned char>(text[static_cast<std::size_t>(p)]), true);
+    p += AppendShown(text, p, true, utf8, out);
   }
   out += ']';
 }
@@ -128,22 +170,22 @@ std::string DisplayByte(unsigned char c, bool brackets) {
 }
 
 std::string MarkedText(const std::string& text, const std::vector<std::vector<re_span>>& matches,
-                       bool colour) {
+                       bool colour, bool utf8) {
   std::string out;
   int p = 0;
   for (const std::vector<re_span>& spans : matches) {
-    for (; p < spans[0].start; ++p) {
-      out += DisplayByte(static_cast<unsigned char>(text[static_cast<std::size_t>(p)]), !colour);
+    while (p < spans[0].start) {
+      p += AppendShown(text, p, !colour, utf8, out);
     }
     if (colour) {
-      AppendColoured(text, spans, out);
+      AppendColoured(text, spans, utf8, out);
     } else {
-      AppendBracketed(text, spans, out);
+      AppendBracketed(text, spans, utf8, out);
     }
     p = spans[0].end;
   }
-  for (; p < static_cast<int>(text.size()); ++p) {
-    out += DisplayByte(static_cast<unsigned char>(text[static_cast<std::size_t>(p)]), !colour);
+  while (p < static_cast<int>(text.size())) {
+    p += AppendShown(text, p, !colour, utf8, out);
   }
   return out;
 }

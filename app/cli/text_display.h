@@ -19,8 +19,10 @@ std::string DisplayByte(unsigned char c, bool brackets);
 // video and each group in reverse video of a colour of its own (six in turn);
 // without, [ ] around a match and ( ) around each group. Each match is its
 // spans, entry 0 the whole match; matches are in order and do not overlap.
+// With utf8, each valid multibyte UTF-8 character is shown as itself (the
+// spans of a UTF-8 search never split one).
 std::string MarkedText(const std::string& text, const std::vector<std::vector<re_span>>& matches,
-                       bool colour);
+                       bool colour, bool utf8 = false);
 
 // Two lines: the text around offset (at most kContextBytes either side, "..."
 // where it is cut) and a caret under the byte at offset, or just past the

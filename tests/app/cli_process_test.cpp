@@ -104,6 +104,105 @@ TEST(CliOptions, HelpGoesToStandardOutput) {
   EXPECT_EQ(result.status, 0);
 }
 
+// ---- Search options ----------------------------------------------------------------
+
+TEST(CliSearchOptions, EachSwitchAsAPersonUsesIt) {
+  ExpectRuns({
+      {"-i", {"-i", "sherlock", "Mr SHERLOCK Holmes"}, "", "SHERLOCK\n", "", 0},
+      {"--ignore-case, a set", {"--ignore-case", "[a-c]+", "xAbCd"}, "", "AbC\n", "", 0},
+      {"without -i", {"sherlock", "SHERLOCK"}, "", "No match\n", "", 1},
+      {"-i keeps \\w ASCII", {"-i", "--utf8", "\\w+", "\xC3\x89t\xC3\xA9"}, "", "t\n", "", 0},
+      {"--utf8: . is a character", {"--utf8", "caf.", "caf\xC3\xA9!"}, "", "caf\xC3\xA9\n", "", 0},
+      {"bytes: . is a byte", {"caf.", "caf\xC3\xA9!"}, "", "caf\xC3\n", "", 0},
+      {"--utf8: a quantifier repeats the character",
+       {"--utf8", "--spans", "\xC3\xA9+", "x\xC3\xA9\xC3\xA9y"},
+       "",
+       "1 5\n",
+       "",
+       0},
+      {"--utf8: a range of code points",
+       {"--utf8", "[\xC3\xA0-\xC3\xBC]+", "Z\xC3\xBCrich"},
+       "",
+       "\xC3\xBC\n",
+       "",
+       0},
+      {"--utf8 -i: Unicode's folding",
+       {"--utf8", "-i",
+        "stra\xC3\x9F"
+        "e",
+        "STRA\xE1\xBA\x9E"
+        "E"},
+       "",
+       "STRA\xE1\xBA\x9E"
+       "E\n",
+       "",
+       0},
+      {"--utf8: a stray byte is one character",
+       {"--utf8", "--spans", "a.b",
+        "a\x80"
+        "b"},
+       "",
+       "0 3\n",
+       "",
+       0},
+      {"--multiline", {"--multiline", "--spans", "^b$", "a\nb\nc"}, "", "2 3\n", "", 0},
+      {"without --multiline", {"^b$", "a\nb\nc"}, "", "No match\n", "", 1},
+      {"--multiline, find-all", {"--multiline", "--all", "^\\w"}, "ab\ncd\n", "a\nc\n", "", 0},
+      {"options after operands", {"x", "aXb", "-i"}, "", "X\n", "", 0},
+      {"--utf8 --show shows characters, a stray byte escaped",
+       {"--utf8", "--show", "\xC3\xA9+", "x\xC3\xA9\xC3\xA9 \x80"},
+       "",
+       "x[\xC3\xA9\xC3\xA9] \\x80\n",
+       "",
+       0},
+      {"bytes --show escapes them",
+       {"--show", "\xC3\xA9", "x\xC3\xA9"},
+       "",
+       "x[\\xC3\\xA9]\n",
+       "",
+       0},
+  });
+}
+
+TEST(CliSearchOptions, ErrorsAndTheProgram) {
+  ExpectRuns({
+      {"invalid UTF-8 in the expression",
+       {"--utf8", "--why", "ab\xFF", "x"},
+       "",
+       "Regexp Error: invalid argument\nWhy: invalid UTF-8 sequence, at offset 2:\n  ab\\xFF\n    "
+       "^\n",
+       "",
+       2},
+      {"the same bytes without --utf8", {"ab\xFF", "ab\xFF"}, "", "ab\xFF\n", "", 0},
+      {"multi-line nodes in the listing",
+       {"--multiline", "--dump", "^a$"},
+       "",
+       "    1  ALT              15  node at 4\n"
+       "    4  MLINE_START       7\n"
+       "    7  LITERAL          12  \"a\"\n"
+       "   12  MLINE_END        15\n"
+       "   15  END               -\n"
+       "group_count 1\nfirst_char none\nanchored 0\nmust_text none\n",
+       "",
+       0},
+      {"the UTF-8 dot in the listing",
+       {"--utf8", "--dump", "."},
+       "",
+       "    1  ALT               8  node at 4\n"
+       "    4  ANY_CHAR_BUT      8  \"\"\n"
+       "    8  END               -\n"
+       "group_count 1\nfirst_char none\nanchored 0\nmust_text none\n",
+       "",
+       0},
+      {"a folded must-text, and why it rules out",
+       {"-i", "--why", "holmes", "Sherlock"},
+       "",
+       "No match\nWhy: the text never holds \"holmes\" in any case, which every match contains\n",
+       "",
+       1},
+  });
+}
+
 // ---- Usage errors and bad input ---------------------------------------------------
 
 TEST(CliErrors, OneLineOnStandardErrorAndStatusTwo) {

@@ -364,7 +364,7 @@ TEST(CliStats, NamesTheStrategy) {
       {"[0-9]+", "stats: strategy class run\n"},
       {"Holmes|Watson", "stats: strategy literal set\n"},
       {"([A-Z][a-z]+) ([0-9]+)", "stats: strategy groups in one pass\n"},
-      {"(a|aa)*c", "stats: strategy first-byte set\n"},
+      {"(a|aa)*c", "stats: strategy lazy DFA\n"},
       {"\\<", "stats: strategy general scan\n"},
   };
   for (const auto& c : cases) {

@@ -165,7 +165,7 @@ TEST(ProgramListing, OpcodeNamesAreThoseOfTheFormat) {
                {MLINE_START, "MLINE_START"},
                {MLINE_END, "MLINE_END"},
                {STRAY_BYTE, "STRAY_BYTE"},
-               {18, nullptr},
+               {ANY_CHAR_BUT, "ANY_CHAR_BUT"},
                {19, nullptr},
                {40, nullptr},
                {-1, nullptr}};

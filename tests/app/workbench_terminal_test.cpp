@@ -111,3 +111,36 @@ TEST(WorkbenchTerminal, PastedLineLongerThanTheTerminalLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The search options: started from fennick-cli's switches, toggled by their
+// lines, named in the prompt while any is on.
+TEST(WorkbenchTerminal, SearchOptionsStartFromTheSwitchesAndToggle) {
+  const TempFolder state;
+  ProcessInput input;
+  input.kind = StdinKind::kTerminal;
+  input.prompts = {"Regular Expression", "Match: "};
+  // A UTF-8 locale, as a UTF-8 terminal has: the line editor takes its characters.
+  input.environment = {"XDG_STATE_HOME=" + state.Path(), "TERM=xterm", "NO_COLOR=1",
+                       "LC_ALL=C.UTF-8"};
+  input.bytes = std::string("hello\rsay HeLLo\r") +   // -i from the command line
+                ":utf8\r" + "caf.\rcaf\xC3\xA9!\r" +  // '.' takes the whole é
+                ":i\r" + "hello\rHELLO\r" +           // case-sensitive again
+                "\\:i\rx:i\r" +                       // the expression ":i"
+                kCtrlD;
+  const ProcessResult result = RunProcess(FENNICK_CLI_PATH, {"-i"}, input);
+  EXPECT_EQ(result.status, 0);
+  std::string out = result.out;
+  out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+  EXPECT_TRUE(Holds(out, "Regular Expression (-i): hello\nMatch: say HeLLo\nHeLLo\n")) << out;
+  EXPECT_TRUE(Holds(out, "\nOptions: -i --utf8\n")) << out;
+  EXPECT_TRUE(
+      Holds(out, "Regular Expression (-i --utf8): caf.\nMatch: caf\xC3\xA9!\ncaf\xC3\xA9\n"))
+      << out;
+  EXPECT_TRUE(Holds(out, "\nOptions: --utf8\n")) << out;
+  EXPECT_TRUE(Holds(out, "Regular Expression (--utf8): hello\nMatch: HELLO\nNo match\n")) << out;
+  EXPECT_TRUE(Holds(out, "\\:i\nMatch: x:i\n:i\n")) << out;
+}
+
+}  // namespace

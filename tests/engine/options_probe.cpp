@@ -41,8 +41,8 @@ std::string Answer(const re_program* program, const std::string& text,
   }
   std::string answer;
   for (const re_span& span : spans) {
-    answer += (answer.empty() ? "" : " ") + std::to_string(span.start) + "," +
-              std::to_string(span.end);
+    answer +=
+        (answer.empty() ? "" : " ") + std::to_string(span.start) + "," + std::to_string(span.end);
   }
   return answer;
 }

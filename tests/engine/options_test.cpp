@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/match_state.h"
 #include "engine/program.h"
+#include "tests/support/equivalence.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct Program {
 // A node's bytes: its header and its operand.
 std::size_t NodeLength(const unsigned char* node) {
   const int opcode = re_opcode_of(node);
-  if (opcode == IN_SET || opcode == NOT_IN_SET || opcode == LITERAL) {
+  if (opcode == IN_SET || opcode == NOT_IN_SET || opcode == ANY_CHAR_BUT || opcode == LITERAL) {
     return RE_NODE_HEADER + std::strlen(reinterpret_cast<const char*>(re_operand(node))) + 1;
   }
   if (opcode == CLASS || opcode == GROUP_OPEN || opcode == GROUP_CLOSE) {
@@ -88,8 +89,9 @@ Found Search(const re_program* prog, const std::string& text) {
 // ---- no options, unknown options -------------------------------------------------
 
 TEST(CompileWith, NoOptionsIsReCompileByteForByte) {
-  const char* expressions[] = {"abc",     "a|b|c",   "(x+)y*z?",     "^\\w+\\s$", "[^a-z]caf\xc3\xa9",
-                               ".*hello", "\\<is\\>", "((a)|(b))+c", "[]a-]",     "x\\Dy\\S"};
+  const char* expressions[] = {
+      "abc",     "a|b|c",    "(x+)y*z?",    "^\\w+\\s$", "[^a-z]caf\xc3\xa9",
+      ".*hello", "\\<is\\>", "((a)|(b))+c", "[]a-]",     "x\\Dy\\S"};
   for (const char* expression : expressions) {
     SCOPED_TRACE(expression);
     re_program* plain = nullptr;
@@ -190,7 +192,7 @@ TEST(CompileWith, CaseInsensitiveMustTextIsFoldedNotDropped) {
       {"hello", "hello", true},
       {"x*Sherlock", "sherlock", true},
       {"(a|b)Holmes[0-9]", "holmes", true},
-      {"123", "123", false},        // no letter: the plain must-text
+      {"123", "123", false},           // no letter: the plain must-text
       {"ab-12-cd", "ab-12-cd", true},  // letters and a literal run as one
   };
   for (const auto& c : cases) {
@@ -220,8 +222,8 @@ const char* NaiveFolded(const char* from, const std::string& lowered) {
   for (const char* p = from; *p != '\0'; ++p) {
     std::size_t i = 0;
     while (i < lowered.size() && p[i] != '\0' &&
-           (p[i] == lowered[i] || (re_is_lower(static_cast<unsigned char>(lowered[i])) &&
-                                   (p[i] | 0x20) == lowered[i]))) {
+           (p[i] == lowered[i] ||
+            (re_is_lower(static_cast<unsigned char>(lowered[i])) && (p[i] | 0x20) == lowered[i]))) {
       ++i;
     }
     if (i == lowered.size()) {
@@ -233,14 +235,16 @@ const char* NaiveFolded(const char* from, const std::string& lowered) {
 
 TEST(FoldedLiteralSearch, AgreesWithTheNaiveSearchAtEveryAlignment) {
   std::mt19937 random(21);
-  const std::string alphabet = "aAbBzZ@`[{0 \x80\xff";  // '@' and '`' differ from letters by 0x20 too
+  const std::string alphabet =
+      "aAbBzZ@`[{0 \x80\xff";  // '@' and '`' differ from letters by 0x20 too
   for (int round = 0; round < 3000; ++round) {
     std::string text(random() % 140, 'x');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
     std::string lowered(1 + random() % 5, 'a');
     for (char& c : lowered) {
       c = alphabet[random() % alphabet.size()];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c | 0x20);
     }
     // Aligned storage, the text placed at every offset of a block.
     alignas(64) char buffer[256 + 64];
@@ -264,12 +268,12 @@ TEST(StrayBytes, AByteIsStrayWhenNoValidSequenceHoldsIt) {
     bool stray;
   } cases[] = {
       {"a", 0, false},
-      {"\xc3\xa9", 0, false},   // a lead that starts a character
-      {"\xc3\xa9", 1, false},   // its continuation
-      {"\x80", 0, true},        // a lone continuation
-      {"a\xa9", 1, true},       // a continuation after ASCII
-      {"\xc3x", 0, true},       // a truncated lead
-      {"\xe2\x82", 1, true},    // inside a truncated sequence
+      {"\xc3\xa9", 0, false},  // a lead that starts a character
+      {"\xc3\xa9", 1, false},  // its continuation
+      {"\x80", 0, true},       // a lone continuation
+      {"a\xa9", 1, true},      // a continuation after ASCII
+      {"\xc3x", 0, true},      // a truncated lead
+      {"\xe2\x82", 1, true},   // inside a truncated sequence
       {"\xe2\x82\xac", 2, false},
       {"\xf0\x9f\x98\x80", 3, false},
       {"\xf0\x9f\x98\x80\x80", 4, true},  // one continuation too many
@@ -294,7 +298,101 @@ TEST(StrayBytes, NoMatchStartsInsideACharacter) {
   EXPECT_EQ(whole.start, 0);
   EXPECT_EQ(whole.end, 3);
   const Program two("..b", RE_OPT_UTF8);
-  EXPECT_EQ(Search(two.program, "\xc3\xa9" "b").result, 0);  // é is one character, not two
+  EXPECT_EQ(Search(two.program,
+                   "\xc3\xa9"
+                   "b")
+                .result,
+            0);  // é is one character, not two
+}
+
+}  // namespace
+
+namespace {
+
+// ---- former bugs --------------------------------------------------------------------
+
+TEST(FormerBugs, FoundByTheOracleAndTheFuzzers) {
+  const struct {
+    const char* fault;
+    const char* expression;
+    unsigned options;
+    std::string text;
+    std::vector<std::pair<int, int>> spans;  // empty: no match
+  } cases[] = {
+      // The folded must-text was searched for as the bytes of its first set.
+      {"folded must-text read as bytes", "hello", RE_OPT_ICASE, std::string(120, 'x') + "HeLLo",
+       {{120, 125}}},
+      // A byte run after a shorter run that ended inside a character took
+      // the character's last byte: each run begins with the whole-character node.
+      {"a run after a run split a character", ".*A*(.+)", RE_OPT_UTF8,
+       "\xc5\xbf" "A\xe2\x84\xaa", {{0, 6}, {3, 6}}},
+      // \> takes a position inside a character, so its expression keeps the loop.
+      {"\\> inside a character", "([^a]*)\\>", RE_OPT_UTF8, "\xc3\xa9" "a", {{0, 0}, {0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const Program compiled(c.expression, c.options);
+    ASSERT_EQ(compiled.code, RE_OK);
+    std::vector<re_span> spans(static_cast<std::size_t>(re_nsubexp(compiled.program)));
+    const int found =
+        re_search(compiled.program, c.text.c_str(), static_cast<int32_t>(c.text.size()), 0,
+                  static_cast<int>(spans.size()), spans.data(), nullptr);
+    std::vector<std::pair<int, int>> got;
+    for (const re_span& span : spans) {
+      if (found == 1) got.emplace_back(span.start, span.end);
+    }
+    EXPECT_EQ(got, c.spans);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- every strategy -----------------------------------------------------------------
+
+// Each option's programs under every row of the equivalence harness (every
+// strategy the prepared matcher may choose, the plain algorithm, the memo),
+// held to the reference backtracker from every offset.
+TEST(OptionsEquivalence, EveryWayOfSearchingAgrees) {
+  const struct {
+    const char* expression;
+    unsigned options;
+  } cases[] = {
+      {"sherlock", RE_OPT_ICASE},
+      {"holmes|watson|adler", RE_OPT_ICASE},
+      {"[a-c]+x", RE_OPT_ICASE},
+      {"(\\w+) (holmes)", RE_OPT_ICASE},
+      {"caf.", RE_OPT_UTF8},
+      {"\xc3\xa9+", RE_OPT_UTF8 | RE_OPT_ICASE},
+      {"[^ ]+\xc3\xa9", RE_OPT_UTF8},
+      {"x[^a]*y", RE_OPT_UTF8},
+      {"(.)(.)$", RE_OPT_UTF8},
+      {"[\xc3\xa0-\xc3\xbc]+|\\W", RE_OPT_UTF8},
+      {"[^\xc3\xa9]\\D", RE_OPT_UTF8},
+      {"\xcf\x83+", RE_OPT_UTF8 | RE_OPT_ICASE},
+      {"^\\w+$", RE_OPT_MULTILINE},
+      {"^(a|b)*$", RE_OPT_MULTILINE | RE_OPT_ICASE},
+      {"^.+$", RE_OPT_MULTILINE | RE_OPT_UTF8},
+  };
+  const std::vector<std::string> texts = {
+      "",
+      "Mr Sherlock HOLMES and Dr Watson",
+      "xAbCx abcx",
+      "caf\xc3\xa9 CAF\xc3\x89 caf\x80 caf\xc3",
+      "\xc3\xa9\xc3\x89\xc3\xa9 x\xe2\x82y \xcf\x83\xce\xa3\xcf\x82",
+      "ab\nba\n\naab\n",
+      "Z\xc3\xbcrich \xf0\x9f\x98\x80\n\xc3\xa9\xa9\n\xff",
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression);
+    const Program compiled(c.expression, c.options);
+    ASSERT_EQ(compiled.code, RE_OK);
+    equivalence::Harness harness(compiled.program);
+    for (const std::string& text : texts) {
+      EXPECT_EQ(harness.Check(text), "") << "text: " << text;
+    }
+  }
 }
 
 }  // namespace

@@ -259,7 +259,7 @@ TEST(PreparedMatcher, EachShapeGetsItsStrategy) {
       {"Holmes\\>|Watson[a-z]*", "literal set"},  // literals that begin every match
       {"Ho*|Wa", "literal choice"},  // a prefix of one byte: the set would pass too many places
       {"\\<w", "first-byte set"},
-      {"$", "first-byte set"},  // the text's end: a scan for its NUL
+      {"$", "reverse DFA from the end"},  // every match ends at the text's end
       {"\\<", "general scan"},
       {"(a|)b?", "general scan"},
   };

@@ -124,6 +124,44 @@ std::unique_ptr<Searcher> PrepareLazyDfa(const re_program* prog) {
   return std::make_unique<LazyDfa<kCacheBytes>>(prog, dfa);
 }
 
+// The lazy DFA as a strategy of the prepared matcher (forced, whatever
+// re_prepare would choose), through re_find with a scratch of its own.
+template <std::size_t kCacheBytes>
+class DfaStrategy final : public Searcher {
+ public:
+  DfaStrategy(re_matcher* matcher, re_scratch* scratch) : matcher_(matcher), scratch_(scratch) {}
+  ~DfaStrategy() override {
+    re_scratch_release(scratch_);
+    re_matcher_release(matcher_);
+  }
+  DfaStrategy(const DfaStrategy&) = delete;
+  DfaStrategy& operator=(const DfaStrategy&) = delete;
+  int Search(const char* text, int32_t length, int32_t offset, int nspans,
+             re_span* spans) override {
+    return re_find(matcher_, scratch_, text, length, offset, nspans, spans, nullptr);
+  }
+
+ private:
+  re_matcher* matcher_;
+  re_scratch* scratch_;
+};
+
+template <std::size_t kCacheBytes>
+std::unique_ptr<Searcher> PrepareDfaStrategy(const re_program* prog) {
+  re_match_options options;
+  options.dfa_cache_bytes = kCacheBytes;
+  re_matcher* matcher = nullptr;
+  if (re_prepare_with_strategy(&matcher, prog, "lazy DFA, any program", options) != RE_OK) {
+    return nullptr;
+  }
+  re_scratch* scratch = nullptr;
+  if (re_scratch_new(&scratch) != RE_OK) {
+    re_matcher_release(matcher);
+    return nullptr;
+  }
+  return std::make_unique<DfaStrategy<kCacheBytes>>(matcher, scratch);
+}
+
 // re_find on a matcher prepared with the strategy at kIndex in the table,
 // forced (-1: the one re_prepare chooses); no row for a program that strategy
 // cannot serve, nor past the table's end. No scratch: each call has its own.
@@ -201,6 +239,8 @@ const std::vector<SearchPath>& SearchPaths() {
       {"no plan, no memo, with statistics", Prepare<Variant<false, false, false, true>>, false},
       {"lazy DFA, smallest cache", PrepareLazyDfa<RE_DFA_CACHE_MIN_BYTES>, false},
       {"lazy DFA, default cache", PrepareLazyDfa<RE_DFA_CACHE_DEFAULT_BYTES>, false},
+      {"lazy DFA strategy, smallest cache", PrepareDfaStrategy<RE_DFA_CACHE_MIN_BYTES>, false},
+      {"lazy DFA strategy, default cache", PrepareDfaStrategy<RE_DFA_CACHE_DEFAULT_BYTES>, false},
   };
   static const bool forced = [] {
     paths.push_back({"re_find", PrepareChosen, false, true});

@@ -2,6 +2,8 @@
 // format only (program.h): nothing of the matcher's scans, plans or memo.
 #include "tests/support/reference_search.h"
 
+#include <cstring>
+
 #include "engine/program.h"
 
 namespace reference {
@@ -29,6 +31,56 @@ class Backtracker {
   int32_t Offset(const unsigned char* p) const { return static_cast<int32_t>(p - text_); }
 
   static bool IsWord(unsigned char c) { return re_is_word(c); }
+
+  // The text read as UTF-8 from its start, the way a decoder does: at each
+  // byte either a valid character (Unicode's well-formed sequences) of its
+  // length, or one stray byte. units_[i] is that length where a unit starts,
+  // 0 inside a character. Made on the first UTF-8 node.
+  static int ValidLength(const unsigned char* s) {
+    const unsigned char b = s[0];
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      low = b == 0xE0 ? 0xA0 : 0x80;
+      high = b == 0xED ? 0x9F : 0xBF;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      low = b == 0xF0 ? 0x90 : 0x80;
+      high = b == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      return 0;
+    }
+    if (s[1] < low || s[1] > high) {
+      return 0;
+    }
+    for (int i = 2; i < length; ++i) {
+      if (s[i] < 0x80 || s[i] > 0xBF) {
+        return 0;
+      }
+    }
+    return length;
+  }
+  const std::vector<int>& Units() {
+    if (units_.empty()) {
+      const std::size_t size = std::strlen(reinterpret_cast<const char*>(text_));
+      units_.assign(size + 1, 1);
+      for (std::size_t i = 0; i < size;) {
+        const int length = text_[i] < 0x80 ? 1 : ValidLength(text_ + i);
+        const int step = length > 0 ? length : 1;
+        units_[i] = length > 0 ? length : -1;  // -1: a stray byte
+        for (int k = 1; k < step; ++k) {
+          units_[i + static_cast<std::size_t>(k)] = 0;
+        }
+        i += static_cast<std::size_t>(step);
+      }
+    }
+    return units_;
+  }
+  int UnitAt(const unsigned char* p) { return Units()[static_cast<std::size_t>(p - text_)]; }
 
   // Whether a single-character node takes c; the text's NUL is never taken.
   bool Accepts(const unsigned char* node, unsigned char c) {
@@ -95,6 +147,34 @@ class Backtracker {
             return false;
           }
           break;
+        case MLINE_START:
+          if (p != text_ && p[-1] != '\n') {
+            return false;
+          }
+          break;
+        case MLINE_END:
+          if (*p != '\0' && *p != '\n') {
+            return false;
+          }
+          break;
+        case STRAY_BYTE:
+          if (*p == '\0' || UnitAt(p) != -1) {
+            return false;
+          }
+          ++p;
+          break;
+        case ANY_CHAR_BUT: {
+          bool listed = false;
+          for (const unsigned char* m = re_operand(node); *m != '\0'; ++m) {
+            listed = listed || *m == *p;
+          }
+          const int unit = UnitAt(p);
+          if (*p == '\0' || listed || unit == 0) {
+            return false;
+          }
+          p += unit > 0 ? unit : 1;
+          break;
+        }
         case EMPTY:
         case LOOP_BACK:
           break;
@@ -177,6 +257,7 @@ class Backtracker {
   std::vector<re_span>& spans_;
   const unsigned char* end_ = nullptr;
   bool unreadable_ = false;
+  std::vector<int> units_;
 };
 
 }  // namespace

@@ -172,3 +172,48 @@ test('a find-all of an expression that does not compile says where', async () =>
                      expression);
   }
 });
+
+// The exports the page's option toggles call: fw_try_it_with and
+// fw_listing_with take the RE_OPT_* bits (1 case-insensitive, 2 UTF-8,
+// 4 multi-line) after the fields.
+function tryItWith(wasm, expression, subject, options) {
+  const e = text(expression);
+  const s = text(subject);
+  const at = wasm._malloc(e.length + s.length + 2);
+  try {
+    wasm.HEAPU8.set(e, at);
+    wasm.HEAPU8.set(s, at + e.length + 1);
+    const outcome = wasm._fw_try_it_with(at, e.length, at + e.length + 1, s.length, options);
+    const spans = [];
+    for (let i = 0; i < wasm._fw_span_count(); ++i) {
+      spans.push([wasm._fw_span_start(i), wasm._fw_span_end(i)]);
+    }
+    return {outcome, spans};
+  } finally {
+    wasm._free(at);
+  }
+}
+
+test('the search options reach the compile through fw_try_it_with', async () => {
+  const wasm = await loaded;
+  const rows = [
+    ['sherlock', 'Mr SHERLOCK', 0, FennickOutcome.noMatch, []],
+    ['sherlock', 'Mr SHERLOCK', 1, FennickOutcome.match, [[3, 11]]],
+    ['caf.', 'caf\u00e9!', 0, FennickOutcome.match, [[0, 4]]],
+    ['caf.', 'caf\u00e9!', 2, FennickOutcome.match, [[0, 5]]],
+    ['\u00e9+', '\u00c9\u00e9', 3, FennickOutcome.match, [[0, 4]]],
+    ['^b$', 'a\nb', 0, FennickOutcome.noMatch, []],
+    ['^b$', 'a\nb', 4, FennickOutcome.match, [[2, 3]]],
+  ];
+  for (const [expression, subject, options, outcome, spans] of rows) {
+    const result = tryItWith(wasm, expression, subject, options);
+    assert.equal(result.outcome, outcome, `${expression} with ${options}`);
+    assert.deepEqual(result.spans, spans, `${expression} with ${options}`);
+  }
+  const e = text('^a');
+  const at = wasm._malloc(e.length + 1);
+  wasm.HEAPU8.set(e, at);
+  const listing = wasm.UTF8ToString(wasm._fw_listing_with(at, e.length, 4));
+  wasm._free(at);
+  assert.match(listing, /MLINE_START/);
+});

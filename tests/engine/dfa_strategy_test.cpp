@@ -1,0 +1,294 @@
+// The lazy DFA as strategies of the prepared matcher: re_find with each DFA
+// strategy forced gives what re_search gives (result and every span entry)
+// from every offset, with the smallest cache and the default one; which
+// programs re_prepare gives to the automaton; the scratch block that grows
+// with use and stays within its bound; and what an allocation failure leaves.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/lazy_dfa.h"
+#include "engine/strategy.h"
+#include "tests/support/test_allocator.h"
+
+namespace {
+
+struct MatcherDeleter {
+  void operator()(re_matcher* m) const { re_matcher_release(m); }
+};
+using Matcher = std::unique_ptr<re_matcher, MatcherDeleter>;
+struct ScratchDeleter {
+  void operator()(re_scratch* s) const { re_scratch_release(s); }
+};
+using Scratch = std::unique_ptr<re_scratch, ScratchDeleter>;
+struct ProgramDeleter {
+  void operator()(re_program* p) const { re_release(p); }
+};
+using Program = std::unique_ptr<re_program, ProgramDeleter>;
+
+constexpr const char* kAnyProgram = "lazy DFA, any program";
+
+Program Compile(const std::string& expression) {
+  re_program* raw = nullptr;
+  return Program(re_compile(&raw, expression.c_str()) == RE_OK ? raw : nullptr);
+}
+
+Matcher Force(const re_program* prog, const char* strategy, std::size_t cache_bytes) {
+  re_match_options options;
+  options.dfa_cache_bytes = cache_bytes;
+  re_matcher* raw = nullptr;
+  EXPECT_EQ(re_prepare_with_strategy(&raw, prog, strategy, options), RE_OK) << strategy;
+  return Matcher(raw);
+}
+
+Scratch NewScratch() {
+  re_scratch* raw = nullptr;
+  EXPECT_EQ(re_scratch_new(&raw), RE_OK);
+  return Scratch(raw);
+}
+
+constexpr re_span kUntouched{-7, -7};
+
+std::string Show(int result, const std::vector<re_span>& spans) {
+  std::string out = "result " + std::to_string(result);
+  for (const re_span& s : spans) {
+    out += " (" + std::to_string(s.start) + "," + std::to_string(s.end) + ")";
+  }
+  return out;
+}
+
+// re_find on the matcher against re_search, from every offset, with no span,
+// the whole match, and every group plus one.
+void ExpectSameFromEveryOffset(const re_program* prog, const re_matcher* matcher,
+                               re_scratch* scratch, const std::string& expression,
+                               const std::string& text, const char* label) {
+  const int groups = re_nsubexp(prog);
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t offset = 0; offset <= length; ++offset) {
+    for (const int nspans : {0, 1, groups + 1}) {
+      for (const int32_t given : {int32_t{-1}, length}) {
+        std::vector<re_span> want(static_cast<std::size_t>(nspans), kUntouched);
+        std::vector<re_span> got(want);
+        const int expected = re_search(prog, text.c_str(), given, offset, nspans,
+                                       nspans > 0 ? want.data() : nullptr, nullptr);
+        const int result = re_find(matcher, scratch, text.c_str(), given, offset, nspans,
+                                   nspans > 0 ? got.data() : nullptr, nullptr);
+        ASSERT_EQ(Show(result, got), Show(expected, want))
+            << "'" << expression << "' on '" << text << "' from " << offset << ", " << nspans
+            << " spans, " << label;
+      }
+    }
+  }
+}
+
+struct Case {
+  const char* expression;
+  const char* text;
+};
+
+// The DFA's shapes: first ways, greedy loops, assertions, groups, texts with
+// the match at the end, empty matches, no match.
+const Case kCases[] = {
+    {"(a|ab)(c|bcd)(d*)", "xabcdabcd"},
+    {"(\\w+\\s?)*$", "some words here"},
+    {"(\\w+\\s?)*$", "some words here!"},
+    {"(a|aa)*c", "aaaabaaac"},
+    {"(x+x+)+y", "xxxxzxxy"},
+    {"(.+)+x", "xaaaxa"},
+    {"a*a*a*a*b", "aaacaab"},
+    {"\\<(\\w+)\\>", "  hello, world_x "},
+    {"((a)|b)+$", "cabab"},
+    {"(^a|b)(\\>)?", "ab ba"},
+    {"x(a|b|)y", "xyxayxby"},
+    {"(a$)?", "a"},
+    {"[^a-c]+x", "ab\x80\xffxx"},
+    {"(\\d+,?)*$", "12,345,6!"},
+};
+
+TEST(DfaStrategy, FindsWhatSearchFindsWithEitherCache) {
+  Scratch scratch = NewScratch();
+  for (const Case& c : kCases) {
+    Program prog = Compile(c.expression);
+    ASSERT_NE(prog, nullptr) << c.expression;
+    for (const std::size_t bytes : {RE_DFA_CACHE_MIN_BYTES, RE_DFA_CACHE_DEFAULT_BYTES}) {
+      Matcher matcher = Force(prog.get(), kAnyProgram, bytes);
+      ASSERT_NE(matcher, nullptr);
+      ExpectSameFromEveryOffset(
+          prog.get(), matcher.get(), scratch.get(), c.expression, c.text,
+          bytes == RE_DFA_CACHE_MIN_BYTES ? "smallest cache" : "default cache");
+      // A null scratch: the call's own.
+      ExpectSameFromEveryOffset(prog.get(), matcher.get(), nullptr, c.expression, c.text,
+                                "no scratch");
+    }
+  }
+}
+
+// Expressions over a few letters with every operator of the dialect.
+std::string GenerateExpression(std::mt19937* random, int depth) {
+  static const char* const kAtoms[] = {"a", "b", "ab",  ".",   "[ab]", "[^a]", "\\w", "\\s",
+                                       "^", "$", "\\<", "\\>", "c",    "ba",   "\\W", "[a-c]"};
+  std::uniform_int_distribution<int> pick(0, 9);
+  std::string out;
+  const int pieces = 1 + static_cast<int>((*random)() % 3);
+  for (int i = 0; i < pieces; ++i) {
+    std::string atom;
+    if (depth > 0 && pick(*random) < 3) {
+      atom = "(" + GenerateExpression(random, depth - 1);
+      if (pick(*random) < 4) {
+        atom += "|" + GenerateExpression(random, depth - 1);
+      }
+      atom += ")";
+    } else {
+      atom = kAtoms[(*random)() % (sizeof kAtoms / sizeof kAtoms[0])];
+    }
+    const int q = pick(*random);
+    out += atom + (q < 2 ? "*" : q < 4 ? "+" : q < 5 ? "?" : "");
+  }
+  return out;
+}
+
+TEST(DfaStrategy, GeneratedExpressionsWithTheSmallestCache) {
+  std::mt19937 random(2512);
+  Scratch scratch = NewScratch();
+  int compared = 0;
+  for (int round = 0; round < 1500; ++round) {
+    const std::string expression = GenerateExpression(&random, 3);
+    Program prog = Compile(expression);
+    if (prog == nullptr || prog->anchored) {
+      continue;
+    }
+    Matcher matcher = Force(prog.get(), kAnyProgram, RE_DFA_CACHE_MIN_BYTES);
+    ASSERT_NE(matcher, nullptr) << expression;
+    std::string text;
+    const int length = static_cast<int>(random() % 16);
+    for (int i = 0; i < length; ++i) {
+      text += "aabbc _\n"[random() % 8];
+    }
+    ExpectSameFromEveryOffset(prog.get(), matcher.get(), scratch.get(), expression, text,
+                              "smallest cache");
+    ++compared;
+  }
+  EXPECT_GT(compared, 500);
+}
+
+TEST(DfaStrategy, WhichProgramsGetTheAutomaton) {
+  const struct {
+    const char* expression;
+    const char* strategy;
+  } rows[] = {
+      {"(\\w+\\s?)*$", "reverse DFA from the end"},
+      {"([a-z]+ ?)+;$", "reverse DFA from the end"},
+      {"b+$", "reverse DFA from the end"},
+      {"(a|aa)*c", "lazy DFA"},
+      {"(x+x+)+y", "lazy DFA"},
+      {"a*a*a*a*b", "lazy DFA"},
+      {"(.+)+x", "lazy DFA"},
+      {"^(a|aa)*$", "anchored start"},  // one attempt, at the start
+      {"Sherlock", "literal"},
+      {"H[a-z]*s", "run between literals"},
+  };
+  for (const auto& row : rows) {
+    Program prog = Compile(row.expression);
+    ASSERT_NE(prog, nullptr) << row.expression;
+    re_matcher* raw = nullptr;
+    ASSERT_EQ(re_prepare(&raw, prog.get()), RE_OK);
+    Matcher matcher(raw);
+    EXPECT_STREQ(re_matcher_strategy(matcher.get()), row.strategy) << row.expression;
+  }
+}
+
+// Many states: the first block fills, the next searches ask for larger
+// ones, and the scratch never holds more than its bound.
+TEST(DfaStrategy, TheBlockGrowsWithUseWithinTheBound) {
+  Program prog = Compile("(a|b)*a(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)c");
+  ASSERT_NE(prog, nullptr);
+  Matcher matcher = Force(prog.get(), "lazy DFA", RE_DFA_CACHE_DEFAULT_BYTES);
+  ASSERT_NE(matcher, nullptr);
+  Scratch scratch = NewScratch();
+  std::mt19937 random(5);
+  std::string text = "c";  // the must-text, where no match can use it
+  for (int i = 0; i < 200000; ++i) {
+    text += "ab"[random() % 2];
+  }
+  re_span want{};
+  ASSERT_EQ(re_search(prog.get(), text.c_str(), -1, 0, 1, &want, nullptr), 0);
+  std::size_t held = 0;
+  for (int search = 0; search < 4; ++search) {
+    re_span got{};
+    EXPECT_EQ(re_find(matcher.get(), scratch.get(), text.c_str(), -1, 0, 1, &got, nullptr), 0);
+    EXPECT_GE(scratch->held, held) << "search " << search;
+    held = scratch->held;
+    EXPECT_LE(held, RE_SCRATCH_MAX_BYTES);
+  }
+  EXPECT_GT(held, std::size_t{256} << 10);  // past the first block
+}
+
+// The smallest cache gives up on every search of this text: the searches go
+// to the interpreter and answer as it does.
+TEST(DfaStrategy, GivingUpLeavesTheSearchToTheInterpreter) {
+  Program prog = Compile("(a|b)*a(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(c)");
+  ASSERT_NE(prog, nullptr);
+  Matcher matcher = Force(prog.get(), "lazy DFA", RE_DFA_CACHE_MIN_BYTES);
+  ASSERT_NE(matcher, nullptr);
+  Scratch scratch = NewScratch();
+  std::mt19937 random(11);
+  std::string text;
+  for (int i = 0; i < 20000; ++i) {
+    text += "ab"[random() % 2];
+  }
+  text += "abbbbbbbbbbc";
+  std::vector<re_span> want(3, kUntouched);
+  const int expected = re_search(prog.get(), text.c_str(), -1, 0, 3, want.data(), nullptr);
+  ASSERT_EQ(expected, 1);
+  for (int search = 0; search < 8; ++search) {
+    std::vector<re_span> got(3, kUntouched);
+    const int result =
+        re_find(matcher.get(), scratch.get(), text.c_str(), -1, 0, 3, got.data(), nullptr);
+    EXPECT_EQ(Show(result, got), Show(expected, want)) << "search " << search;
+  }
+}
+
+TEST(DfaStrategy, EveryAllocationFailureIsReportedAndLeaksNothing) {
+  Program prog = Compile("(\\w+\\s?)*x|([ab]+)c");
+  ASSERT_NE(prog, nullptr);
+  const std::string text = "some words here abababc";
+  for (const bool with_scratch : {true, false}) {
+    SCOPED_TRACE(with_scratch ? "with a scratch" : "without a scratch");
+    for (int n = 1;; ++n) {
+      test_allocator::Reset();
+      const int live = test_allocator::LiveBlocks();
+      test_allocator::FailRequest(n);
+      re_match_options options;
+      re_matcher* matcher = nullptr;
+      re_scratch* scratch = nullptr;
+      int result = re_prepare_with_strategy(&matcher, prog.get(), "lazy DFA", options);
+      if (result == RE_OK && with_scratch) {
+        result = re_scratch_new(&scratch);
+      }
+      re_span spans[3] = {};
+      if (result == RE_OK) {
+        result = re_find(matcher, scratch, text.c_str(), -1, 0, 3, spans, nullptr);
+      }
+      re_scratch_release(scratch);
+      re_matcher_release(matcher);
+      test_allocator::FailRequest(0);
+      EXPECT_EQ(test_allocator::LiveBlocks(), live) << "failing request " << n;
+      if (result == 1) {
+        EXPECT_EQ(spans[2].start, 16) << "failing request " << n;
+        if (test_allocator::Allocations() < n) {
+          break;  // the nth request is past every one the search makes
+        }
+        continue;  // a failed cache block: the interpreter answered
+      }
+      EXPECT_EQ(result, RE_ENOMEM) << "failing request " << n;
+      ASSERT_LT(n, 100);
+    }
+  }
+  EXPECT_EQ(test_allocator::GuardViolations(), 0);
+}
+
+}  // namespace
