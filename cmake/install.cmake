@@ -20,7 +20,7 @@ install(TARGETS fennick_engine fennick_regex EXPORT fennick-targets
 # source tree: no installed header needs it.
 install(FILES engine/engine.h engine/export.h
   DESTINATION ${FENNICK_INCLUDE_SUBDIR}/engine COMPONENT Development)
-install(FILES regex/regexp.h DESTINATION ${FENNICK_INCLUDE_SUBDIR}/regex COMPONENT Development)
+install(FILES regex/regexp.h regex/replacement.h DESTINATION ${FENNICK_INCLUDE_SUBDIR}/regex COMPONENT Development)
 
 # ---- find_package(fennick) ---------------------------------------------------
 install(EXPORT fennick-targets NAMESPACE fennick:: FILE fennick-targets.cmake

@@ -33,6 +33,12 @@ struct re_compile_state {
   int but_count;
   bool branch_at_top;                         // the branch about to be parsed is top-level
   bool piece_at_start;                        // the piece about to be parsed begins an attempt
+  re_parse_tree* tree;                        // the parts, filled by the writing pass; or null
+  const char* expr;                           // the expression, for the parts' offsets
+  const unsigned char* code_base;             // the program's code, for the parts' positions
+  int32_t part_current;                       // the part being parsed; -1 at the top
+  int32_t moved_parts_from;                   // an inserted node moves this part on and all
+                                              // after it (the atom that a repeat takes)
 };
 
 constexpr unsigned known_options = RE_OPT_ICASE | RE_OPT_UTF8 | RE_OPT_MULTILINE;
@@ -67,6 +73,67 @@ unsigned char* fail_at(re_compile_state* state, const char* at, const char* text
 
 unsigned char* fail(re_compile_state* state, const char* text, int code, int* error) {
   return fail_at(state, state->cursor, text, code, error);
+}
+
+// ---- the parse tree: recorded by the writing pass only ------------------------
+
+bool is_recording(const re_compile_state* state) {
+  return state->tree != nullptr && !is_counting(state);
+}
+
+re_parse_part* stored_part(re_compile_state* state, int32_t index) {
+  return index >= 0 && index < state->tree->capacity ? &state->tree->parts[index] : nullptr;
+}
+
+int32_t code_offset(const re_compile_state* state) {
+  return static_cast<int32_t>(state->emit_at - state->code_base);
+}
+
+// Opens a part from start, inside the current one, and makes it current.
+// Returns its index, or -1 when nothing is recorded.
+int32_t open_part(re_compile_state* state, int32_t kind, const char* start, int32_t value) {
+  if (!is_recording(state)) {
+    return -1;
+  }
+  const int32_t index = state->tree->count++;
+  if (re_parse_part* part = stored_part(state, index)) {
+    *part = re_parse_part{kind,
+                          state->part_current,
+                          static_cast<int32_t>(start - state->expr),
+                          -1,
+                          value,
+                          code_offset(state),
+                          -1};
+  }
+  state->part_current = index;
+  return index;
+}
+
+// Ends the part at the cursor and at the code written so far; parent is
+// current again.
+void close_part(re_compile_state* state, int32_t index, int32_t parent) {
+  if (index < 0) {
+    return;
+  }
+  if (re_parse_part* part = stored_part(state, index)) {
+    part->end = static_cast<int32_t>(state->cursor - state->expr);
+    part->code_end = code_offset(state);
+  }
+  state->part_current = parent;
+}
+
+// A node inserted at target moves the code of the parts from
+// moved_parts_from on (the atom and its parts) by one node header.
+void move_parts(re_compile_state* state) {
+  if (!is_recording(state) || state->moved_parts_from < 0) {
+    return;
+  }
+  const int32_t stored =
+      state->tree->count < state->tree->capacity ? state->tree->count : state->tree->capacity;
+  for (int32_t i = state->moved_parts_from; i < stored; ++i) {
+    state->tree->parts[i].code_start += RE_NODE_HEADER;
+    state->tree->parts[i].code_end += RE_NODE_HEADER;
+  }
 }
 
 // ---- emission: the first pass counts, the second writes -------------------
@@ -104,6 +171,7 @@ void re_insert_node(re_compile_state* state, int opcode, unsigned char* target) 
   target[1] = 0;
   target[2] = 0;
   state->emit_at += RE_NODE_HEADER;
+  move_parts(state);
 }
 
 void store_link(unsigned char* node, const unsigned char* target) {
@@ -680,6 +748,78 @@ unsigned char* re_parse_atom(re_compile_state* state, int* flags, int* error) {
   }
 }
 
+// What kind of part the atom at start is, read from its first characters.
+int32_t atom_kind(const char* start, int32_t* value) {
+  *value = 0;
+  switch (start[0]) {
+    case '(':
+      return RE_PART_GROUP;
+    case '[':
+      return start[1] == '^' ? RE_PART_NOT_SET : RE_PART_SET;
+    case '.':
+      return RE_PART_ANY;
+    case '^':
+      return RE_PART_LINE_START;
+    case '$':
+      return RE_PART_LINE_END;
+    case '\\': {
+      const auto e = static_cast<unsigned char>(start[1]);
+      const int index = class_index_of(e);
+      const int upper_index =
+          re_is_upper(e) ? class_index_of(static_cast<unsigned char>(e - 'A' + 'a')) : -1;
+      if (index >= 0) {
+        *value = index;
+        return RE_PART_CLASS;
+      }
+      if (upper_index >= 0) {
+        *value = ~upper_index;
+        return RE_PART_CLASS;
+      }
+      if (e == '<' || e == '>') {
+        return e == '<' ? RE_PART_WORD_START : RE_PART_WORD_END;
+      }
+      return RE_PART_LITERAL;
+    }
+    default:
+      return RE_PART_LITERAL;
+  }
+}
+
+// re_parse_atom, recorded as a part; a group's part holds its alternation.
+unsigned char* parse_recorded_atom(re_compile_state* state, int* flags, int* error) {
+  const int32_t parent = state->part_current;
+  int32_t value = 0;
+  const int32_t kind = atom_kind(state->cursor, &value);
+  const int32_t part =
+      open_part(state, kind, state->cursor, kind == RE_PART_GROUP ? state->group_next : value);
+  unsigned char* node = re_parse_atom(state, flags, error);
+  close_part(state, part, parent);
+  return node;
+}
+
+// The repeat that takes the atom part just recorded: a part around it, in
+// the branch, recorded after it (a repeat is known only once its atom is).
+// Its code begins at the atom's first node: a node inserted there, or the
+// atom itself when the repeat's nodes follow it.
+void record_repeat(re_compile_state* state, int32_t atom_part, const char* start, char quantifier,
+                   const unsigned char* code_start) {
+  if (atom_part < 0 || !is_recording(state)) {
+    return;
+  }
+  const int32_t kind = quantifier == '*'   ? RE_PART_STAR
+                       : quantifier == '+' ? RE_PART_PLUS
+                                           : RE_PART_OPTIONAL;
+  const int32_t parent = state->part_current;
+  const int32_t part = open_part(state, kind, start, 0);
+  if (re_parse_part* repeat = stored_part(state, part)) {
+    repeat->code_start = static_cast<int32_t>(code_start - state->code_base);
+  }
+  if (re_parse_part* atom = stored_part(state, atom_part)) {
+    atom->parent = part;
+  }
+  close_part(state, part, parent);
+}
+
 void build_general_star(re_compile_state* state, unsigned char* x) {
   re_insert_node(state, ALT, x);  // x now holds ALT1, the atom is its operand
   unsigned char* loop_back = re_emit_node(state, LOOP_BACK);
@@ -753,7 +893,9 @@ void build_character_run(re_compile_state* state, unsigned char* x, char quantif
 unsigned char* re_parse_piece(re_compile_state* state, int* flags, int* error) {
   const bool at_start = state->piece_at_start;
   int atom_flags = 0;
-  unsigned char* x = re_parse_atom(state, &atom_flags, error);
+  const char* piece_start = state->cursor;
+  const int32_t atom_part = is_recording(state) ? state->tree->count : -1;
+  unsigned char* x = parse_recorded_atom(state, &atom_flags, error);
   if (x == nullptr) {
     return nullptr;
   }
@@ -766,14 +908,18 @@ unsigned char* re_parse_piece(re_compile_state* state, int* flags, int* error) {
     return fail(state, "*+ operand could be empty", RE_EQUANT, error);
   }
   if (quantifier != '?' && (atom_flags & CHARACTER_BUT) != 0 && !state->has_word_end) {
+    state->moved_parts_from = atom_part;
     build_character_run(state, x, quantifier, at_start, flags);
+    state->moved_parts_from = -1;
     ++state->cursor;
+    record_repeat(state, atom_part, piece_start, quantifier, x);
     if (is_quantifier(*state->cursor)) {
       return fail(state, "nested *?+", RE_EQUANT, error);
     }
     return x;
   }
   const bool simple = (atom_flags & SIMPLE) != 0;
+  state->moved_parts_from = atom_part;
   if (quantifier == '*') {
     *flags = STARTS_REPEAT;
     if (simple) {
@@ -792,7 +938,9 @@ unsigned char* re_parse_piece(re_compile_state* state, int* flags, int* error) {
     *flags = 0;
     build_optional(state, x);
   }
+  state->moved_parts_from = -1;
   ++state->cursor;
+  record_repeat(state, atom_part, piece_start, quantifier, x);
   if (is_quantifier(*state->cursor)) {
     return fail(state, "nested *?+", RE_EQUANT, error);
   }
@@ -802,6 +950,8 @@ unsigned char* re_parse_piece(re_compile_state* state, int* flags, int* error) {
 unsigned char* re_parse_branch(re_compile_state* state, int* flags, int* error) {
   *flags = 0;
   const bool at_top = state->branch_at_top;
+  const int32_t parent = state->part_current;
+  const int32_t part = open_part(state, RE_PART_BRANCH, state->cursor, 0);
   unsigned char* branch = re_emit_node(state, ALT);
   unsigned char* previous = nullptr;
   for (char c = *state->cursor; c != '\0' && c != '|' && c != ')'; c = *state->cursor) {
@@ -822,6 +972,7 @@ unsigned char* re_parse_branch(re_compile_state* state, int* flags, int* error) 
   if (previous == nullptr) {
     re_emit_node(state, EMPTY);
   }
+  close_part(state, part, parent);
   return branch;
 }
 
@@ -845,6 +996,8 @@ unsigned char* re_parse_expr(re_compile_state* state, bool paren, int* flags, in
     n = state->group_next++;
     result = emit_group_node(state, GROUP_OPEN_1 - 1, GROUP_OPEN, n);
   }
+  const int32_t parent = state->part_current;
+  const int32_t part = open_part(state, RE_PART_ALTERNATION, state->cursor, 0);
   int branch_flags = 0;
   state->branch_at_top = !paren;
   unsigned char* branch = re_parse_branch(state, &branch_flags, error);
@@ -867,6 +1020,7 @@ unsigned char* re_parse_expr(re_compile_state* state, bool paren, int* flags, in
     re_link_tail(state, result, branch);
     merge_branch_flags(flags, branch_flags);
   }
+  close_part(state, part, parent);
   unsigned char* closing =
       paren ? emit_group_node(state, GROUP_CLOSE_1 - 1, GROUP_CLOSE, n) : re_emit_node(state, END);
   re_link_tail(state, result, closing);
@@ -1003,7 +1157,11 @@ struct re_class_scratch {
   ~re_class_scratch() { re_mem_free(set); }
 };
 
-int compile(re_program** out, const char* expr, unsigned options, re_compile_detail* detail) {
+int compile(re_program** out, const char* expr, unsigned options, re_compile_detail* detail,
+            re_parse_tree* tree) {
+  if (tree != nullptr) {
+    tree->count = 0;
+  }
   if (out == nullptr) {
     re_diagnose("Invalid out regexp pointer");
     return report(detail, RE_EINVAL, expr, nullptr, "Invalid out regexp pointer");
@@ -1050,7 +1208,15 @@ int compile(re_program** out, const char* expr, unsigned options, re_compile_det
     return report(detail, RE_ENOMEM, expr, nullptr, "out of space");
   }
   state.emit_at = prog->code;
+  state.tree = tree;
+  state.expr = expr;
+  state.code_base = prog->code;
+  state.part_current = -1;
+  state.moved_parts_from = -1;
   if (!run_pass(&state, expr, &flags, &error)) {
+    if (tree != nullptr) {
+      tree->count = 0;
+    }
     re_mem_free(prog);
     return report(detail, error, expr, state.failed_at, state.failure_text);
   }
@@ -1062,13 +1228,27 @@ int compile(re_program** out, const char* expr, unsigned options, re_compile_det
 
 }  // namespace
 
-int re_compile(re_program** out, const char* expr) { return compile(out, expr, 0, nullptr); }
+int re_compile(re_program** out, const char* expr) {
+  return compile(out, expr, 0, nullptr, nullptr);
+}
 
 int re_compile_detailed(re_program** out, const char* expr, re_compile_detail* detail) {
-  return compile(out, expr, 0, detail);
+  return compile(out, expr, 0, detail, nullptr);
 }
 
 int re_compile_with(re_program** out, const char* expr, unsigned options,
                     re_compile_detail* detail) {
-  return compile(out, expr, options, detail);
+  return compile(out, expr, options, detail, nullptr);
+}
+
+int re_compile_parsed(re_program** out, const char* expr, unsigned options,
+                      re_compile_detail* detail, re_parse_tree* tree) {
+  if (tree != nullptr) {
+    tree->count = 0;
+  }
+  if (tree != nullptr && (tree->capacity < 0 || (tree->capacity > 0 && tree->parts == nullptr))) {
+    re_diagnose("bad parse tree buffer");
+    return report(detail, RE_EINVAL, expr, nullptr, "bad parse tree buffer");
+  }
+  return compile(out, expr, options, detail, tree);
 }

@@ -197,7 +197,6 @@ program_shape shape_of(const re_program* prog) {
       case LITERAL:
       case IN_SET:
       case NOT_IN_SET:
-      case ANY_CHAR_BUT:
         operand_bytes = std::strlen(reinterpret_cast<const char*>(operand)) + 1;
         break;
       case CLASS:
@@ -206,10 +205,8 @@ program_shape shape_of(const re_program* prog) {
         operand_bytes = 1;
         break;
       default:
-        // 18 and 19 are no opcodes either: a node there would be read at the
-        // wrong size, and the walk would leave the code.
-        if (opcode < 0 || opcode > GROUP_CLOSE_9 ||
-            (opcode > ANY_CHAR_BUT && opcode < GROUP_OPEN)) {
+        if (opcode < END || (opcode > STRAY_BYTE && opcode < GROUP_OPEN) ||
+            opcode > GROUP_CLOSE_9) {
           return program_shape{};
         }
         break;

@@ -101,6 +101,45 @@ struct re_search_stats {
 FENNICK_API int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset,
                           int nspans, re_span* spans, re_search_stats* stats);
 
+// What one search did, step by step (re_search_traced). A step is one node
+// executed, as re_search_stats::steps counts them; its event says how the
+// node went: it let the text through (MATCHED), it rejected the text and
+// no choice was left, so the attempt at that start failed (FAILED), it
+// rejected the text and the search went back to the newest choice still
+// open (BACKTRACKED: the next step is that choice's next way), or it was the
+// END that completes the match (ENDED).
+constexpr int32_t RE_STEP_MATCHED = 0;
+constexpr int32_t RE_STEP_FAILED = 1;
+constexpr int32_t RE_STEP_BACKTRACKED = 2;
+constexpr int32_t RE_STEP_ENDED = 3;
+
+struct re_trace_step {
+  int32_t node;    // the node's position in the code (code[0] is the magic byte)
+  int32_t offset;  // the text's offset where the node was executed
+  int32_t event;   // RE_STEP_*
+};
+
+// The caller's buffer: the first capacity steps are recorded, every step is
+// counted. total == the search's stats.steps.
+struct re_trace {
+  re_trace_step* steps;
+  int64_t capacity;
+  int64_t recorded;  // filled in: min(total, capacity)
+  int64_t total;     // filled in
+};
+
+// What a viewer of a search keeps: enough for searches worth stepping through,
+// 1.2 MB of steps.
+constexpr int64_t RE_TRACE_STEPS_KEPT = 100000;
+
+// re_search, recording each step into trace (when not null; a negative
+// capacity, or steps null with a capacity, is RE_EINVAL). The search is the
+// one a statistics record gets, whether or not stats is given. A separate
+// instantiation of the matcher: re_search pays nothing for it.
+FENNICK_API int re_search_traced(const re_program* prog, const char* text, int32_t length,
+                                 int32_t offset, int nspans, re_span* spans, re_search_stats* stats,
+                                 re_trace* trace);
+
 // A prepared matcher: a program's search plan, worked out once (the start
 // plan, the first node, the shape shortcuts, the first-byte scan) and the
 // strategy chosen for it, so that repeated searches skip that work. Never
@@ -147,6 +186,52 @@ constexpr unsigned RE_OPT_MULTILINE = 4;  // ^ and $ at every line's start and e
 // re_compile_detailed with options; an unknown option bit is RE_EINVAL.
 FENNICK_API int re_compile_with(re_program** out, const char* expr, unsigned options,
                                 re_compile_detail* detail);
+
+// The parts of an expression as the compiler parsed it (re_compile_parsed),
+// so that what explains an expression agrees with what runs. The tree
+// follows the grammar: an alternation holds branches, a branch holds
+// pieces, a repeat holds its atom, a group holds an alternation.
+constexpr int32_t RE_PART_ALTERNATION = 0;  // branches between "|", tried in order
+constexpr int32_t RE_PART_BRANCH = 1;       // pieces in a row; none: it matches the empty text
+constexpr int32_t RE_PART_GROUP = 2;        // "(...)"; value: the group's number
+constexpr int32_t RE_PART_STAR = 3;         // its one part, "*": zero or more times
+constexpr int32_t RE_PART_PLUS = 4;         // "+": one or more times
+constexpr int32_t RE_PART_OPTIONAL = 5;     // "?": once or not at all
+constexpr int32_t RE_PART_LITERAL = 6;      // a run of ordinary characters, or one escaped
+constexpr int32_t RE_PART_ANY = 7;          // "."
+constexpr int32_t RE_PART_SET = 8;          // "[...]"
+constexpr int32_t RE_PART_NOT_SET = 9;      // "[^...]"
+constexpr int32_t RE_PART_CLASS = 10;       // "\d" and the like; value: the class's index, or
+                                            // its complement ~index for an upper-case letter
+constexpr int32_t RE_PART_LINE_START = 11;  // "^"
+constexpr int32_t RE_PART_LINE_END = 12;    // "$"
+constexpr int32_t RE_PART_WORD_START = 13;  // "\<"
+constexpr int32_t RE_PART_WORD_END = 14;    // "\>"
+
+struct re_parse_part {
+  int32_t kind;    // RE_PART_*
+  int32_t parent;  // the index of the part it is in; -1 for the whole expression
+  int32_t start;   // the expression's bytes start..end (one past) that it stands for
+  int32_t end;
+  int32_t value;       // see the kinds; 0 otherwise
+  int32_t code_start;  // the program's bytes code_start..code_end (one past) that it
+  int32_t code_end;    // compiled to, positions as nodes have them; a part's code holds
+                       // its parts' code, so the innermost part holding a node made it
+};
+
+// The caller's buffer. Parts come parent first (pre-order); those past
+// capacity are counted, not stored.
+struct re_parse_tree {
+  re_parse_part* parts;
+  int32_t capacity;
+  int32_t count;  // filled in: the parts of the expression
+};
+
+// re_compile_with, filling tree (when not null) with what was parsed. On a
+// failure count is 0; a negative capacity, or parts null with a capacity, is
+// RE_EINVAL.
+FENNICK_API int re_compile_parsed(re_program** out, const char* expr, unsigned options,
+                                  re_compile_detail* detail, re_parse_tree* tree);
 
 // The program's group count (1 + number of groups), or RE_EINVAL.
 FENNICK_API int re_nsubexp(const re_program* prog);

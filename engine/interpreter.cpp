@@ -295,12 +295,36 @@ void record_groups(re_match_state* state) {
 
 // ---- the attempt ------------------------------------------------------------------
 
+// ---- the trace -------------------------------------------------------------------
+
+// A traced search records each step as it is taken, as matched; the outcome
+// of a node that rejects the text is known only once the search has looked
+// for a choice to resume, so that step's event is set afterwards.
+void record_step(re_match_state* state, const unsigned char* node, const unsigned char* input) {
+  re_trace* trace = state->trace;
+  if (trace->recorded < trace->capacity) {
+    trace->steps[trace->recorded++] = re_trace_step{static_cast<int32_t>(node - state->prog->code),
+                                                    offset_of(state, input), RE_STEP_MATCHED};
+  }
+  ++trace->total;
+}
+
+// Sets the event of the step taken last, when it was recorded.
+void set_last_event(re_match_state* state, int32_t event) {
+  re_trace* trace = state->trace;
+  if (trace->total > 0 && trace->total == trace->recorded) {
+    trace->steps[trace->recorded - 1].event = event;
+  }
+}
+
 // Runs the program from its first node at state->input. 1: it matched and
 // state->input is the match's end; 0: no way matched; RE_ENOMEM: the stack
 // could not grow; RE_EINTERNAL: a damaged node met before any choice, repeat
-// or group node (past one it is a failed way, as any other).
-template <bool kStats>
+// or group node (past one it is a failed way, as any other). kTrace (only
+// with kStats) records every step into state->trace.
+template <bool kStats, bool kTrace>
 int run_program(re_match_state* state) {
+  static_assert(kStats || !kTrace, "a trace counts what the statistics count");
   re_backtrack_stack* const stack = &state->stack;
   const unsigned char* const code = state->prog->code;
   const unsigned char* const text = state->text_start;
@@ -321,11 +345,17 @@ int run_program(re_match_state* state) {
       if constexpr (kStats) {
         ++state->stats->steps;
       }
+      if constexpr (kTrace) {
+        record_step(state, node, input);
+      }
       const unsigned char* next = re_next_node(node);
       const int opcode = re_opcode_of(node);
       const unsigned char c = *input;
       switch (opcode) {
         case END:
+          if constexpr (kTrace) {
+            set_last_event(state, RE_STEP_ENDED);
+          }
           state->input = input;
           if (state->spans != nullptr && state->nspans > 1) {
             record_groups(state);
@@ -557,6 +587,9 @@ int run_program(re_match_state* state) {
     return RE_ETOOLONG;
 
   failed:
+    if constexpr (kTrace) {
+      set_last_event(state, RE_STEP_FAILED);
+    }
     // Backward: resume the newest choice that has a way left.
     for (;;) {
       if (stack->top == stack->floor && !stack_step_back(stack)) {
@@ -575,6 +608,9 @@ int run_program(re_match_state* state) {
           stack->top[-1] =
               alt_frame(alt_head(word), static_cast<uint32_t>(way - code), frame_position(word));
           count_step(state);
+          if constexpr (kTrace) {
+            set_last_event(state, RE_STEP_BACKTRACKED);
+          }
           node = re_operand(way);
           break;
         }
@@ -604,6 +640,9 @@ int run_program(re_match_state* state) {
       if (k >= 0) {
         stack->top[-1] = with_repeat_at(word, static_cast<uint32_t>(from + k));
         count_step(state);
+        if constexpr (kTrace) {
+          set_last_event(state, RE_STEP_BACKTRACKED);
+        }
         input = text + from + k;
         node = after;
         break;
@@ -616,7 +655,7 @@ int run_program(re_match_state* state) {
   }
 }
 
-template <bool kStats>
+template <bool kStats, bool kTrace>
 int try_at(re_match_state* state, const unsigned char* position) {
   state->input = position;
   state->attempt_at = position;
@@ -626,7 +665,7 @@ int try_at(re_match_state* state, const unsigned char* position) {
     ++state->stats->attempts;
   }
   unset_spans(state);
-  const int result = run_program<kStats>(state);
+  const int result = run_program<kStats, kTrace>(state);
   if (result <= 0) {
     return result;
   }
@@ -703,9 +742,16 @@ const unsigned char* first_node(const re_program* prog) {
   return node;
 }
 
+// A search without statistics runs its one instantiation; the traced one is
+// chosen only among the statistics searches.
 template <bool kStats>
 int re_try_at(re_match_state* state, const unsigned char* position) {
-  return try_at<kStats>(state, position);
+  if constexpr (kStats) {
+    return state->trace != nullptr ? try_at<true, true>(state, position)
+                                   : try_at<true, false>(state, position);
+  } else {
+    return try_at<false, false>(state, position);
+  }
 }
 template int re_try_at<false>(re_match_state*, const unsigned char*);
 template int re_try_at<true>(re_match_state*, const unsigned char*);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "engine/literal_search.h"
 #include "engine/match_state.h"
 
 namespace {
@@ -1359,7 +1360,8 @@ int re_dfa_find(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache, 
   // it; the reverse one from the end needs it only to tell, after no match,
   // whether the spans stay untouched.
   const auto must_text_missing = [&] {
-    return prog->must_text != nullptr && find_must_text(prog, text + offset) == nullptr;
+    return prog->must_text != nullptr &&
+           find_must_text(prog, text + offset, text + length) == nullptr;
   };
   if (!dfa->ends_at_text_end && must_text_missing()) {
     return 0;  // as the backtracker answers it, spans untouched

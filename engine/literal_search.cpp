@@ -1,12 +1,18 @@
-// Finding a literal in a NUL-terminated text: the place where a must-text or
-// a leading literal stands first. The plain search looks for the literal's
-// rarest byte with strchr, which the C library runs many bytes at a time, and
-// compares the literal only where that byte stands. Where the processor has
-// AVX2 (asked at run time), the block search tests the first byte and the
-// rarest of the next 31 at their distance, 32 positions at a time, watching
-// for the NUL in the same blocks; both give the same answers. A folded
+// Finding a literal in a text: the place where a must-text or a leading
+// literal stands first. In a NUL-terminated text of unknown length the plain
+// search looks for the literal's rarest byte with strchr, which the C library
+// runs many bytes at a time, and compares the literal only where that byte
+// stands; where the processor has AVX2 (asked at run time), the block search
+// tests the first byte and the rarest of the next 31 at their distance, 32
+// positions at a time, watching for the NUL in the same blocks. A folded
 // literal (a case-insensitive must-text) is found the same ways, its letters
-// in either case.
+// in either case. When the text's end is known, nothing watches for the NUL:
+// the literal's two rarest bytes (by a table of byte frequencies) are tested
+// at their distance, 128 positions a round from unaligned loads that never
+// pass the end, and the plain twin runs memchr on the rarest; a NUL before
+// the place found still ends the text, as everywhere in the matcher. Every
+// pair gives the same answers.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -18,8 +24,22 @@
 #ifdef RE_VECTOR_AVX2
 #define RE_LITERAL_BLOCKS 1
 #endif
-#ifdef RE_LITERAL_BLOCKS
+// With the end known every read stays inside the text, so the sanitizers'
+// builds run these blocks too.
+#ifdef RE_VECTOR_BOUNDED
+#define RE_LITERAL_WITHIN_BLOCKS 1
+#endif
+#if defined(RE_LITERAL_BLOCKS) || defined(RE_LITERAL_WITHIN_BLOCKS)
 #include <immintrin.h>
+
+namespace {
+
+bool has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+
+}  // namespace
 #endif
 
 namespace {
@@ -85,6 +105,98 @@ const char* find_literal_plain(const char* from, const char* literal, std::size_
 }
 
 int byte_commonness(unsigned char c) { return kCommonness.of[c]; }
+
+namespace {
+
+// How common each byte is, as its rank among all 256 (255 the most common),
+// counted over some 24 MB of English prose, C and C++ sources and HTML pages.
+// The two rarest bytes of a literal stand together at their distance far
+// less often than any one byte stands, so few places are compared in full.
+constexpr unsigned char kFrequencyRank[256] = {
+    147,   0,   1,   2,   3,   4,   5,   6,   7, 204, 241,   8, 134, 154,   9,  10,  // 0x00
+     11,  12,  13,  14,  15,  16,  17,  18,  19,  20,  21,  22,  23,  24,  25,  26,  // 0x10
+    255, 165, 229, 195, 153, 164, 181, 176, 209, 210, 214, 172, 224, 219, 232, 244,  // 0x20
+    211, 206, 208, 197, 185, 182, 184, 175, 180, 186, 205, 196, 235, 216, 236, 158,  // 0x30
+    179, 220, 193, 218, 202, 226, 201, 198, 194, 227, 171, 173, 213, 200, 217, 212,  // 0x40
+    207, 167, 221, 225, 228, 199, 183, 192, 191, 190, 174, 170, 168, 169, 161, 240,  // 0x50
+    166, 250, 234, 245, 242, 254, 233, 231, 239, 252, 189, 203, 246, 238, 247, 249,  // 0x60
+    243, 188, 248, 251, 253, 237, 222, 215, 223, 230, 187, 178, 163, 177, 148,  27,  // 0x70
+    159, 100, 143, 125, 120, 122, 111, 101,  88, 140,  58,  55,  83, 112,  59,  77,  // 0x80
+     89,  60,  75,  90, 156,  86,  87,  56, 132, 149,  61,  94, 150, 146,  62, 102,  // 0x90
+    151, 145, 115, 105, 139, 117, 103, 127, 131, 157,  63, 116, 118, 138, 113,  95,  // 0xA0
+    121, 144, 123, 136, 129, 109, 152,  64, 126,  78, 108, 130, 137, 133, 119, 106,  // 0xB0
+     28,  29, 160, 155, 135, 141,  79,  30,  84,  80,  31,  76,  32,  33,  91,  85,  // 0xC0
+    142, 128,  34,  35,  36,  37,  65, 114,  98,  99,  38,  39,  66,  40,  41,  67,  // 0xD0
+    110, 124, 162,  42, 107,  92, 104,  57,  96,  93,  43,  44,  68,  45,  46,  97,  // 0xE0
+     47,  48,  49,  69,  70,  50,  81,  51,  71,  52,  53,  54,  72,  82,  73,  74,  // 0xF0
+};
+
+struct re_probes {
+  std::size_t rarest;  // positions in the literal
+  std::size_t next;    // the second rarest, another position
+};
+
+// For a literal of two bytes or more.
+re_probes rarest_two(const char* literal, std::size_t length) {
+  const auto rank = [literal](std::size_t i) {
+    return kFrequencyRank[static_cast<unsigned char>(literal[i])];
+  };
+  re_probes probes{0, 1};
+  if (rank(1) < rank(0)) {
+    probes = {1, 0};
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if (rank(i) < rank(probes.rarest)) {
+      probes = {i, probes.rarest};
+    } else if (rank(i) < rank(probes.next)) {
+      probes.next = i;
+    }
+  }
+  return probes;
+}
+
+// Whether a NUL stands before found: a text of a given length may hold one,
+// and its first NUL ends it for every part of the matcher, so a literal past
+// it is none. Read only once a literal is found, over bytes just read: most
+// searches of a long text find nothing, and memchr costs a fraction of them.
+bool text_ends_before(const char* from, const char* found) {
+  return found != nullptr &&
+         std::memchr(from, '\0', static_cast<std::size_t>(found - from)) != nullptr;
+}
+
+const char* search_within_plain(const char* from, const char* end, const char* literal,
+                                std::size_t length) {
+  if (length == 0) {
+    return from;
+  }
+  if (end - from < static_cast<std::ptrdiff_t>(length)) {
+    return nullptr;  // from may lie past end: a caller's run reached beyond the text
+  }
+  const std::size_t rare = length == 1 ? 0 : rarest_two(literal, length).rarest;
+  const char* last = end - length;  // the last place the literal can start
+  for (const char* start = from; start <= last; ++start) {
+    const void* hit =
+        std::memchr(start + rare, literal[rare], static_cast<std::size_t>(last - start) + 1);
+    if (hit == nullptr) {
+      return nullptr;
+    }
+    start = static_cast<const char*>(hit) - rare;
+    if (std::memcmp(start, literal, length) == 0) {
+      return start;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const char* find_literal_within_plain(const char* from, const char* end, const char* literal,
+                                      std::size_t length) {
+  const char* found = search_within_plain(from, end, literal, length);
+  return text_ends_before(from, found) ? nullptr : found;
+}
+
+
 
 namespace {
 
@@ -270,11 +382,6 @@ __attribute__((target("avx2"))) const char* find_pair(const char* from, const ch
   return search_plain<kFolded>(block, literal, length);
 }
 
-bool has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2") != 0;
-  return has;
-}
-
 // The second byte tested: the rarest within reach of the first.
 std::size_t rare_partner(const char* literal, std::size_t length) {
   const std::size_t reach = length < RE_PAIR_REACH ? length : RE_PAIR_REACH;
@@ -311,3 +418,137 @@ const char* find_literal_folded(const char* from, const char* lowered, std::size
   return find_literal_folded_plain(from, lowered, length);
 }
 #endif
+
+#ifdef RE_LITERAL_WITHIN_BLOCKS
+namespace {
+
+// The places among a block's hits (bit i: the block's position i) where the
+// whole literal stands, first one first; null when none.
+const char* first_stand_among(const char* block, uint32_t hits, const char* literal,
+                              std::size_t length) {
+  for (; hits != 0; hits &= hits - 1) {
+    const char* p = block + __builtin_ctz(hits);
+    // Most candidates differ at once: a loop, not a call, for them.
+    std::size_t i = 0;
+    while (i < length && p[i] == literal[i]) {
+      ++i;
+    }
+    if (i == length) {
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+// Byte i all ones: the probe byte stands at its place for a start at s + i.
+__attribute__((target("avx2"))) inline __m256i probe_at(const char* s, __m256i probe,
+                                                        std::size_t place) {
+  return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + place)), probe);
+}
+
+// Bit i: both probe bytes stand at their places for a start at s + i.
+__attribute__((target("avx2"))) inline uint32_t probe_hits(const char* s, __m256i rarest,
+                                                           __m256i next, re_probes at) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(
+      _mm256_and_si256(probe_at(s, rarest, at.rarest), probe_at(s, next, at.next))));
+}
+
+// Blocks of 32 starts, each start's probes read at their distance: a block
+// is tested only while all its starts leave room for the literal before end,
+// so no load reads past end - 1. The last starts are one block that ends at
+// the last start; its positions already tested hold no literal and are
+// masked off, so that none is compared twice.
+__attribute__((target("avx2"))) const char* find_probes_within(const char* from, const char* end,
+                                                               const char* literal,
+                                                               std::size_t length) {
+  const re_probes at = rarest_two(literal, length);
+  const __m256i rarest = _mm256_set1_epi8(literal[at.rarest]);
+  const __m256i next = _mm256_set1_epi8(literal[at.next]);
+  const char* last = end - length;  // the last place the literal can start
+  const char* s = from;
+  // The first 32 starts alone: a literal that stands often is found there.
+  if (const char* found = first_stand_among(s, probe_hits(s, rarest, next, at), literal, length)) {
+    return found;
+  }
+  s += 32;
+  // 128 starts a round, the rarest probe first, all together: in most rounds
+  // it stands nowhere, and the second probe is not read.
+  for (; last - s >= 127; s += 128) {
+    const __m256i r0 = probe_at(s, rarest, at.rarest);
+    const __m256i r1 = probe_at(s + 32, rarest, at.rarest);
+    const __m256i r2 = probe_at(s + 64, rarest, at.rarest);
+    const __m256i r3 = probe_at(s + 96, rarest, at.rarest);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(r0, r1), _mm256_or_si256(r2, r3));
+    if (_mm256_testz_si256(any, any) != 0) {
+      continue;
+    }
+    const __m256i rare_hits[] = {r0, r1, r2, r3};
+    for (int i = 0; i < 4; ++i) {
+      const char* block = s + 32 * i;
+      const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(
+          _mm256_and_si256(rare_hits[i], probe_at(block, next, at.next))));
+      if (const char* found = first_stand_among(block, mask, literal, length)) {
+        return found;
+      }
+    }
+  }
+  for (; last - s >= 31; s += 32) {
+    if (const char* found = first_stand_among(s, probe_hits(s, rarest, next, at), literal, length)) {
+      return found;
+    }
+  }
+  if (s > last) {
+    return nullptr;
+  }
+  const char* tail = last - 31;  // from <= tail < s: the caller gave 32 starts or more
+  const uint32_t fresh = ~uint32_t{0} << (s - tail);
+  return first_stand_among(tail, probe_hits(tail, rarest, next, at) & fresh, literal, length);
+}
+
+}  // namespace
+
+const char* find_literal_within(const char* from, const char* end, const char* literal,
+                                std::size_t length) {
+  if (end == nullptr) {
+    return find_literal(from, literal, length);
+  }
+  // One byte: memchr is the C library's own block search. Fewer than 32
+  // starts: no block to test.
+  if (length < 2 || end - from < static_cast<std::ptrdiff_t>(length + 31) || !has_avx2()) {
+    return find_literal_within_plain(from, end, literal, length);
+  }
+  const char* found = find_probes_within(from, end, literal, length);
+  return text_ends_before(from, found) ? nullptr : found;
+}
+#else
+const char* find_literal_within(const char* from, const char* end, const char* literal,
+                                std::size_t length) {
+  return end == nullptr ? find_literal(from, literal, length)
+                        : find_literal_within_plain(from, end, literal, length);
+}
+#endif
+
+bool literal_search_in_blocks(bool length_known) {
+#ifdef RE_LITERAL_WITHIN_BLOCKS
+  if (length_known) {
+    return has_avx2();
+  }
+#endif
+#ifdef RE_LITERAL_BLOCKS
+  if (!length_known) {
+    return has_avx2();
+  }
+#endif
+  (void)length_known;
+  return false;
+}
+
+const char* find_must_text(const re_program* prog, const char* from, const char* end) {
+  if (!re_must_text_folded(prog)) {
+    return find_literal_within(from, end, prog->must_text,
+                               static_cast<std::size_t>(prog->must_len));
+  }
+  char lowered[RE_FOLDED_MUST_MAX];
+  const int32_t length = re_must_text_bytes(prog, lowered, RE_FOLDED_MUST_MAX);
+  return find_literal_folded(from, lowered, static_cast<std::size_t>(length));
+}

@@ -29,14 +29,14 @@ struct re_match_options {
   std::size_t dfa_cache_bytes = RE_DFA_CACHE_DEFAULT_BYTES;  // the lazy DFA's states, at most
 };
 
-// Where the program's must-text (it has one) stands first from `from` on, or
-// null; a folded one in any case of its letters.
-const char* find_must_text(const re_program* prog, const char* from);
-
 // re_search with a choice of variant: the one place where a search begins.
 int re_search_with(const re_program* prog, const char* text, int32_t length, int32_t offset,
                    int nspans, re_span* spans, re_search_stats* stats,
                    const re_match_options& options);
+// The same, recording its steps into trace (which needs stats).
+int re_search_traced_with(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                          int nspans, re_span* spans, re_search_stats* stats, re_trace* trace,
+                          const re_match_options& options);
 
 // ---- one search ---------------------------------------------------------------------
 
@@ -60,6 +60,7 @@ struct re_match_state {
   int64_t memo_check_at;            // steps at which to consider the memo again
   re_memo* memo;                    // null until a search has earned one
   re_search_stats* stats;           // null unless the caller asked
+  re_trace* trace;                  // null unless re_search_traced; only with stats
   const unsigned char* attempt_at;  // where the current attempt began
   int64_t frames;                   // frames held now (counted only for stats)
   re_set_cache sets;
@@ -68,6 +69,13 @@ struct re_match_state {
 
 inline int32_t offset_of(const re_match_state* state, const unsigned char* p) {
   return static_cast<int32_t>(p - state->text_start);
+}
+
+// The text's end (its NUL) when the caller gave the length, else null: what
+// find_literal_within takes.
+inline const char* known_end(const re_match_state* state) {
+  return state->length >= 0 ? reinterpret_cast<const char*>(state->text_start) + state->length
+                            : nullptr;
 }
 
 // Positions are 32-bit offsets, as the spans' are: a search that would pass

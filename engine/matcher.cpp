@@ -39,23 +39,6 @@ bool offset_within(const char* text, int32_t length, int32_t offset) {
   return offset == 0 || std::memchr(text, '\0', static_cast<std::size_t>(offset)) == nullptr;
 }
 
-}  // namespace
-
-// A folded must-text is searched for by its first bytes up to this many: it
-// only rules texts out, and a longer prefix rules out hardly any more.
-constexpr int32_t RE_FOLDED_MUST_MAX = 64;
-
-const char* find_must_text(const re_program* prog, const char* from) {
-  if (!re_must_text_folded(prog)) {
-    return find_literal(from, prog->must_text, static_cast<std::size_t>(prog->must_len));
-  }
-  char lowered[RE_FOLDED_MUST_MAX];
-  const int32_t length = re_must_text_bytes(prog, lowered, RE_FOLDED_MUST_MAX);
-  return find_literal_folded(from, lowered, static_cast<std::size_t>(length));
-}
-
-namespace {
-
 // What every search checks before it runs: true to go on, with *must_at
 // where the must-text stands; false with the result in *result.
 bool check_text(const re_program* prog, const char* text, int32_t length, int32_t offset,
@@ -67,7 +50,7 @@ bool check_text(const re_program* prog, const char* text, int32_t length, int32_
   }
   *must_at = nullptr;
   if (prog->must_text != nullptr) {
-    *must_at = find_must_text(prog, text + offset);
+    *must_at = find_must_text(prog, text + offset, length >= 0 ? text + length : nullptr);
     if (*must_at == nullptr) {
       if (stats != nullptr) {
         stats->why = RE_WHY_MUST_TEXT;
@@ -104,6 +87,7 @@ void start_state(re_match_state* state, const re_program* prog, const unsigned c
   state->memo_check_at = memo_first_check(options);
   state->memo = nullptr;
   state->stats = stats;
+  state->trace = nullptr;
   state->must_at = nullptr;
   state->attempt_at = state->input;
   state->frames = 0;
@@ -183,9 +167,10 @@ int settle_by_folded_lead(const re_program* prog, const char* text, const char* 
 // when every match begins with the must-text, no match begins before the
 // place where the prefilter found it, and none that begins there is missed.
 // A program that is one literal matches at that literal's first place. The
-// anchored start and literal strategies answer the same way.
-int settle_by_shape(const re_program* prog, const char* text, int32_t offset, const char* must_at,
-                    int nspans, re_span* spans, int32_t* start) {
+// anchored start and literal strategies answer the same way. end is the
+// text's end when its length is known, else null.
+int settle_by_shape(const re_program* prog, const char* text, const char* end, int32_t offset,
+                    const char* must_at, int nspans, re_span* spans, int32_t* start) {
   if (prog->anchored) {
     if (offset != 0) {
       return 0;  // no attempt, as the scan makes none
@@ -214,7 +199,7 @@ int settle_by_shape(const re_program* prog, const char* text, int32_t offset, co
   }
   if (lead.whole) {
     const std::size_t length = std::strlen(lead.text);
-    const char* at = find_literal(text + offset, lead.text, length);
+    const char* at = find_literal_within(text + offset, end, lead.text, length);
     return at == nullptr ? no_match(nspans, spans) : literal_match(text, at, length, nspans, spans);
   }
   return -1;
@@ -227,16 +212,18 @@ __attribute__((noinline))
 #endif
 int search_once(const re_program* prog, const char* text, int32_t length, int32_t offset,
                 int nspans, re_span* spans, re_search_stats* stats,
-                const re_match_options& options, const char* must_at) {
+                const re_match_options& options, const char* must_at, re_trace* trace) {
   int32_t start = offset;
   if (options.start_plan && stats == nullptr) {
-    const int settled = settle_by_shape(prog, text, offset, must_at, nspans, spans, &start);
+    const int settled = settle_by_shape(prog, text, length >= 0 ? text + length : nullptr, offset,
+                                        must_at, nspans, spans, &start);
     if (settled >= 0) {
       return settled;
     }
   }
   re_match_state state;
   start_state(&state, prog, first_node(prog), options, text, length, nspans, spans, stats);
+  state.trace = stats != nullptr ? trace : nullptr;
   state.must_at = must_at;
   state.input = state.text_start + start;
   re_start_plan plan;
@@ -337,6 +324,12 @@ int matcher_search(const re_matcher& m, re_scratch* scratch, const char* text, i
 int re_search_with(const re_program* prog, const char* text, int32_t length, int32_t offset,
                    int nspans, re_span* spans, re_search_stats* stats,
                    const re_match_options& options) {
+  return re_search_traced_with(prog, text, length, offset, nspans, spans, stats, nullptr, options);
+}
+
+int re_search_traced_with(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                          int nspans, re_span* spans, re_search_stats* stats, re_trace* trace,
+                          const re_match_options& options) {
   if (stats != nullptr) {
     clear_stats(stats);
   }
@@ -353,7 +346,7 @@ int re_search_with(const re_program* prog, const char* text, int32_t length, int
   if (!check_text(prog, text, length, offset, stats, &must_at, &result)) {
     return result;
   }
-  return search_once(prog, text, length, offset, nspans, spans, stats, options, must_at);
+  return search_once(prog, text, length, offset, nspans, spans, stats, options, must_at, trace);
 }
 
 // The options of every public search.
@@ -362,6 +355,22 @@ constexpr re_match_options kDefaultOptions{};
 int re_search(const re_program* prog, const char* text, int32_t length, int32_t offset, int nspans,
               re_span* spans, re_search_stats* stats) {
   return re_search_with(prog, text, length, offset, nspans, spans, stats, kDefaultOptions);
+}
+
+int re_search_traced(const re_program* prog, const char* text, int32_t length, int32_t offset,
+                     int nspans, re_span* spans, re_search_stats* stats, re_trace* trace) {
+  if (trace != nullptr) {
+    trace->recorded = 0;
+    trace->total = 0;
+    if (trace->capacity < 0 || (trace->capacity > 0 && trace->steps == nullptr)) {
+      re_diagnose("bad trace buffer");
+      return RE_EINVAL;
+    }
+  }
+  // The steps are counted in the statistics, which the caller need not keep.
+  re_search_stats own{};
+  return re_search_traced_with(prog, text, length, offset, nspans, spans,
+                               stats != nullptr ? stats : &own, trace, kDefaultOptions);
 }
 
 int regexec(const re_program* prog, const char* text, int nspans, re_span* spans) {

@@ -616,7 +616,8 @@ int scan_first_char(re_match_state* state, const char* prefix, std::size_t prefi
     }
     const char* from = reinterpret_cast<const char*>(p + 1);
     p = prefix != nullptr
-            ? reinterpret_cast<const unsigned char*>(find_literal(from, prefix, prefix_length))
+            ? reinterpret_cast<const unsigned char*>(
+                  find_literal_within(from, known_end(state), prefix, prefix_length))
             : next_first_char(from, wanted);
     if (p == nullptr) {
       return 0;
@@ -633,7 +634,7 @@ namespace {
 // text inside its run, and fails at the literal; one after it is tried later.
 // Null when the text stands nowhere further: every attempt left would fail.
 const unsigned char* next_before_literal(const re_start_plan& plan, const unsigned char* s,
-                                         const char* must_at) {
+                                         const char* must_at, const char* end) {
   for (;;) {
     if (*s == '\0') {
       return s;
@@ -641,7 +642,8 @@ const unsigned char* next_before_literal(const re_start_plan& plan, const unsign
     const char* from = reinterpret_cast<const char*>(s + plan.lead_minimum);
     const char* found = must_at != nullptr && must_at >= from
                             ? must_at
-                            : find_literal(from, plan.lead_literal, plan.lead_literal_length);
+                            : find_literal_within(from, end, plan.lead_literal,
+                                                  plan.lead_literal_length);
     if (found == nullptr) {
       return nullptr;
     }
@@ -720,7 +722,7 @@ int scan_general(re_match_state* state, const re_start_plan& plan) {
     }
     p += skip;
     if (plan.lead_literal != nullptr) {
-      p = next_before_literal(plan, p, state->must_at);
+      p = next_before_literal(plan, p, state->must_at, known_end(state));
       if (p == nullptr) {
         unset_spans(state);
         return 0;

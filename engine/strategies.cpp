@@ -57,7 +57,8 @@ int find_literal_strategy(const re_find_call& call) {
   if (m.starts_at_must) {
     return literal_match(call.text, call.must_at, m.lead_length, call.nspans, call.spans);
   }
-  const char* at = find_literal(call.text + call.offset, m.lead.text, m.lead_length);
+  const char* end = call.length >= 0 ? call.text + call.length : nullptr;
+  const char* at = find_literal_within(call.text + call.offset, end, m.lead.text, m.lead_length);
   return at == nullptr ? no_match(call.nspans, call.spans)
                        : literal_match(call.text, at, m.lead_length, call.nspans, call.spans);
 }

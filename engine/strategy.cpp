@@ -55,48 +55,6 @@ void plan_shape(re_matcher* m) {
   }
 }
 
-// Nodes the walk for set tables visits at most, and the choices it holds
-// open: ordinary programs have far fewer; past them a search builds the rest
-// itself, as it always could.
-constexpr int kSetWalkNodes = 256;
-constexpr int kSetWalkPending = 32;
-
-// Builds the tables of the program's member lists into the matcher's cache,
-// following the links from the first node (never a LOOP_BACK, which leads to
-// nodes already met), until the cache is full.
-// Whether opcode names a node of the format. A damaged node's link may lead
-// anywhere (a LOOP_BACK's read forwards leaves the code), so the walk follows
-// none: the search meets that node itself and answers RE_EINTERNAL.
-bool is_known_opcode(int opcode) {
-  return (opcode >= END && opcode <= ANY_CHAR_BUT) ||
-         (opcode >= GROUP_OPEN && opcode <= GROUP_CLOSE_9);
-}
-
-void build_program_sets(re_matcher* m) {
-  const unsigned char* pending[kSetWalkPending];
-  int count = 0;
-  pending[count++] = m->prog->code + 1;
-  for (int budget = kSetWalkNodes; count > 0 && budget > 0 && m->sets.used < RE_SET_TABLE_SLOTS;) {
-    const unsigned char* node = pending[--count];
-    while (node != nullptr && budget-- > 0) {
-      const int opcode = re_opcode_of(node);
-      if (!is_known_opcode(opcode)) {
-        break;
-      }
-      if (opcode == IN_SET || opcode == NOT_IN_SET) {
-        set_table(&m->sets, re_operand(node));
-      }
-      if ((opcode == ALT || opcode == STAR || opcode == PLUS) && count < kSetWalkPending) {
-        pending[count++] = re_operand(node);
-      }
-      if (opcode == END || opcode == LOOP_BACK) {
-        break;
-      }
-      node = re_next_node(node);
-    }
-  }
-}
-
 }  // namespace
 
 const re_strategy* strategy_at(int index) {
@@ -116,7 +74,6 @@ int matcher_init(re_matcher* m, const re_program* prog, const re_match_options& 
   m->sets.next = 0;
   plan_shape(m);
   plan_general_scan(prog, options.start_plan, true, &m->sets, &m->stats);
-  build_program_sets(m);
   m->stats_planned = true;
   for (int i = 0; i < kStrategyCount; ++i) {
     const re_strategy* strategy = kStrategies[i];

@@ -1,7 +1,9 @@
 // Fuzz target: any bytes as an expression. re_compile either refuses them with
 // one of the engine's codes, leaving the caller's pointer alone, or returns a
-// program that passes the structural check and compiles the same way again;
-// the same for re_compile_with and the search options the input draws.
+// program that passes the structural check and compiles the same way again,
+// also while its parse tree is recorded, which then nests within the
+// expression and the code; the same for re_compile_with and the search
+// options the input draws.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -66,6 +68,33 @@ void SearchItself(const re_program* prog, const std::string& expression) {
   }
 }
 
+// Every part lies within the expression and the code, inside its parent's.
+std::string TreeFault(const std::vector<re_parse_part>& parts, int32_t count,
+                      const std::string& expression, std::size_t code_size) {
+  if (count < 1 || static_cast<std::size_t>(count) > parts.size()) {
+    return "part count " + std::to_string(count);
+  }
+  const auto length = static_cast<int32_t>(expression.size());
+  for (int32_t i = 0; i < count; ++i) {
+    const re_parse_part& part = parts[static_cast<std::size_t>(i)];
+    if (part.start < 0 || part.end < part.start || part.end > length || part.code_start < 1 ||
+        part.code_end < part.code_start || static_cast<std::size_t>(part.code_end) > code_size) {
+      return "part " + std::to_string(i) + " outside the expression or the code";
+    }
+    if ((i == 0) != (part.parent < 0) || part.parent >= count || part.parent == i) {
+      return "part " + std::to_string(i) + " has parent " + std::to_string(part.parent);
+    }
+    if (part.parent >= 0) {
+      const re_parse_part& parent = parts[static_cast<std::size_t>(part.parent)];
+      if (part.start < parent.start || part.end > parent.end ||
+          part.code_start < parent.code_start || part.code_end > parent.code_end) {
+        return "part " + std::to_string(i) + " outside its parent";
+      }
+    }
+  }
+  return "";
+}
+
 // One compile of the expression with the options: a refusal leaves nothing,
 // a program is well formed, compiles again to the same bytes and searches
 // the expression itself without damage.
@@ -92,10 +121,17 @@ void CheckCompile(const std::string& expression, unsigned options) {
     fennick_fuzz::Fault("re_nsubexp differs from group_count", expression, "");
   }
   re_program* again = nullptr;
-  if (re_compile_with(&again, fennick_fuzz::ExactText(expression).get(), options, nullptr) !=
-          RE_OK ||
+  std::vector<re_parse_part> parts(2 * expression.size() + 2);
+  re_parse_tree tree{parts.data(), static_cast<int32_t>(parts.size()), 0};
+  if (re_compile_parsed(&again, fennick_fuzz::ExactText(expression).get(), options, nullptr,
+                        &tree) != RE_OK ||
       !SameProgram(prog, again)) {
     fennick_fuzz::Fault("a second compile gives another program", expression, "");
+  }
+  const std::string tree_fault =
+      TreeFault(parts, tree.count, expression, fennick_fuzz::CodeSize(prog));
+  if (!tree_fault.empty()) {
+    fennick_fuzz::Fault("parse tree: " + tree_fault, expression, "");
   }
   re_release(again);
   SearchItself(prog, expression);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -30,7 +31,8 @@ CRegExp::CRegExp(const char* expression)
 }
 
 CRegExp::CRegExp(const char* expression, unsigned options)
-    : m_program(nullptr), m_matcher(nullptr), m_scratch(nullptr), m_text(), m_spans() {
+    : m_program(nullptr), m_matcher(nullptr), m_scratch(nullptr), m_options(options), m_text(),
+      m_spans() {
   CheckResult(re_compile_with(&m_program, expression, options, nullptr));
   TakeProgram();
 }
@@ -86,6 +88,40 @@ std::string CRegExp::GetMatch(unsigned int index) const {
   // 64-bit arithmetic: end - start of two int32 offsets cannot overflow.
   const long long start = span.start;
   return ClampedSubstring(m_text, start, static_cast<long long>(span.end) - start);
+}
+
+std::string CRegExp::Replace(const std::string& text, const std::string& replacement, bool every) {
+  const CReplacementTemplate parsed(replacement, static_cast<int>(m_spans.size()));
+  if (!parsed.IsValid()) {
+    throw CReplacementException(parsed.ErrorOffset(), parsed.ErrorMessage());
+  }
+  m_text = text;
+  ResetMatches();
+  std::vector<std::vector<re_span>> matches;
+  // As Match does, the search sees the text up to its first NUL; the rest is
+  // copied as it is. Offsets are 32-bit, as the engine's are.
+  const std::size_t measured = std::strlen(m_text.c_str());
+  if (measured > static_cast<std::size_t>(INT32_MAX)) {
+    CheckResult(RE_ETOOLONG);
+  }
+  const auto length = static_cast<int32_t>(measured);
+  const int nspans = static_cast<int>(m_spans.size());
+  std::vector<re_span> spans(m_spans.size());
+  for (int32_t offset = 0; offset <= length;) {
+    const int result = re_find(m_matcher, m_scratch, m_text.c_str(), length, offset, nspans,
+                               spans.data(), nullptr);
+    CheckResult(result);
+    if (result == 0) {
+      break;
+    }
+    matches.push_back(spans);
+    m_spans = spans;
+    if (!every) {
+      break;
+    }
+    offset = NextSearchOffset(m_text, spans[0], m_options);
+  }
+  return parsed.ReplaceMatches(m_text, matches);
 }
 
 int CRegExp::GetMatchCount() const { return static_cast<int>(m_spans.size()); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "regex/replacement.h"
 
 // The one exception type of the regex object: a negative engine result code.
 // Thrown by value; owns nothing.
@@ -49,6 +50,14 @@ class FENNICK_API CRegExp {
   int GetMatchCount() const;
   void ResetMatches();
 
+  // text with every match (every false: the first) replaced by replacement,
+  // a template as regex/replacement.h describes it. Matches are found left to
+  // right, none overlapping: the next search starts where a match ended, one
+  // byte further after an empty one. Afterwards the spans are the last
+  // match's. Throws CReplacementException for an unusable template (nothing
+  // searched), CRegExpException for a negative engine code.
+  std::string Replace(const std::string& text, const std::string& replacement, bool every = true);
+
  private:
   static void CheckResult(int code);
   void ReleaseEngineParts();
@@ -58,6 +67,7 @@ class FENNICK_API CRegExp {
   re_program* m_program;
   re_matcher* m_matcher;  // m_program's, released before it
   re_scratch* m_scratch;
+  unsigned m_options = 0;  // what it was compiled with
   std::string m_text;
   std::vector<re_span> m_spans;
 };

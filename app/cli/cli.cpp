@@ -17,8 +17,10 @@
 #include <system_error>
 #include <thread>
 
+#include "app/cli/inspect_report.h"
 #include "app/cli/options.h"
 #include "app/cli/ordered_output.h"
+#include "app/cli/replace_report.h"
 #include "app/cli/report.h"
 #include "app/cli/text_run.h"
 #include "app/cli/text_source.h"
@@ -283,6 +285,27 @@ int SearchTexts(const CliOptions& options, const std::string& expression,
   return status;
 }
 
+// --replace and --trace: the one text (TEXT, or all of standard input) whole.
+int RunWholeText(const CliOptions& options, const std::string& expression,
+                 const CCliStreams& streams) {
+  std::string text = options.m_text;
+  if (options.m_text_from_stdin) {
+    std::string error;
+    if (!ReadAll(streams.m_in_fd, "standard input", text, error)) {
+      Complain(streams.m_err, error);
+      return kExitTrouble;
+    }
+  }
+  if (RefuseNul("text", text, streams.m_err)) {
+    return kExitTrouble;
+  }
+  const CReport report = options.m_trace ? BuildTraceReport(options, expression, text)
+                                         : BuildReplaceReport(options, expression, text);
+  const int status = Deliver(JoinedLines(report.m_out), report.m_status, streams);
+  WriteText(streams.m_err, JoinedLines(report.m_err));
+  return status;
+}
+
 int RunOneShot(const CliOptions& options, const CCliStreams& streams) {
   std::string expression = options.m_expression;
   if (options.m_expression_from_file &&
@@ -294,6 +317,13 @@ int RunOneShot(const CliOptions& options, const CCliStreams& streams) {
   }
   if (options.m_mode == CliMode::kDump) {
     return Deliver(DumpLines(expression, options.m_search_options), streams);
+  }
+  if (options.m_explain) {
+    const CReport report = BuildExplainReport(options, expression);
+    return Deliver(JoinedLines(report.m_out), report.m_status, streams);
+  }
+  if (options.m_replace || options.m_trace) {
+    return RunWholeText(options, expression, streams);
   }
   const CCompiledExpression program(expression, options.m_search_options);
   if (program.Result() < 0 && (Streams(options) || options.m_matching)) {

@@ -1,15 +1,22 @@
 // CLineSource on plain streams (getline) and on libedit. Ctrl-C while typing
 // is a key of the editor's, not a signal: the terminal's signal characters are
-// off while a line is edited, so a search can still be interrupted.
+// off while a line is edited, so a search can still be interrupted. The editor
+// works in wide characters in the environment's locale: a UTF-8 locale's
+// characters come back as their UTF-8 bytes, and in any other locale each
+// byte typed is one character, so every byte comes back as it was typed.
 #include "app/cli/line_editor.h"
 
 #include <histedit.h>
+#include <langinfo.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -17,6 +24,59 @@ namespace {
 constexpr int kHistorySize = 1000;
 
 const char* const kHistoryFiles[] = {"expression_history", "text_history"};
+
+// The bytes above ASCII, which a locale of single bytes makes characters of
+// their own (libedit would take them for Meta keys).
+constexpr int kFirstHighByte = 0x80;
+constexpr int kByteValues = 0x100;
+
+bool LocaleIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// The editor's reader outside UTF-8: one byte is one character, whatever it is.
+int ReadByte(EditLine* editor, wchar_t* c) {
+  int fd = STDIN_FILENO;
+  FILE* in = nullptr;
+  if (el_get(editor, EL_GETFP, 0, &in) == 0 && in != nullptr) {
+    fd = fileno(in);
+  }
+  for (;;) {
+    unsigned char byte = 0;
+    const ssize_t got = read(fd, &byte, 1);
+    if (got == 1) {
+      *c = static_cast<wchar_t>(byte);
+      return 1;
+    }
+    if (got == 0) {
+      return 0;
+    }
+    if (errno != EINTR) {
+      return -1;
+    }
+  }
+}
+
+// The line's bytes: in UTF-8 each character's encoding, else each character's
+// own byte.
+std::string LineBytes(const wchar_t* line, int count, bool utf8) {
+  std::string bytes;
+  std::mbstate_t state{};
+  for (int i = 0; i < count; ++i) {
+    if (!utf8) {
+      bytes += static_cast<char>(static_cast<unsigned char>(line[i]));
+      continue;
+    }
+    char encoded[MB_LEN_MAX];
+    const std::size_t length = std::wcrtomb(encoded, line[i], &state);
+    if (length != static_cast<std::size_t>(-1)) {
+      bytes.append(encoded, length);
+    }
+  }
+  return bytes;
+}
 
 class CPlainLineSource : public CLineSource {
  public:
@@ -60,25 +120,32 @@ bool MakeFolders(const std::string& path) {
 class CEditingLineSource : public CLineSource {
  public:
   CEditingLineSource(FILE* in, FILE* out, FILE* err, const std::string& state_dir, bool keep_texts)
-      : m_editor(el_init("fennick-cli", in, out, err)) {
+      : m_utf8(LocaleIsUtf8()), m_editor(el_init("fennick-cli", in, out, err)) {
     m_saved[static_cast<int>(LineKind::kExpression)] = true;
     m_saved[static_cast<int>(LineKind::kText)] = keep_texts;
     if (!state_dir.empty() && MakeFolders(state_dir)) {
       m_folder = state_dir;
     }
     for (int i = 0; i < 2; ++i) {
-      m_history[i] = history_init();
-      HistEvent event;
-      history(m_history[i], &event, H_SETSIZE, kHistorySize);
-      history(m_history[i], &event, H_SETUNIQUE, 1);
+      m_history[i] = history_winit();
+      HistEventW event;
+      history_w(m_history[i], &event, H_SETSIZE, kHistorySize);
+      history_w(m_history[i], &event, H_SETUNIQUE, 1);
       if (Saves(i)) {
-        history(m_history[i], &event, H_LOAD, HistoryPath(i).c_str());
+        history_w(m_history[i], &event, H_LOAD, HistoryPath(i).c_str());
       }
     }
     el_set(m_editor, EL_EDITOR, "emacs");
     el_set(m_editor, EL_SIGNAL, 1);
     el_set(m_editor, EL_CLIENTDATA, this);
-    el_set(m_editor, EL_PROMPT, &CEditingLineSource::Prompt);
+    el_wset(m_editor, EL_PROMPT, &CEditingLineSource::Prompt);
+    if (!m_utf8) {
+      el_wset(m_editor, EL_GETCFN, &ReadByte);
+      for (int byte = kFirstHighByte; byte < kByteValues; ++byte) {
+        const wchar_t key[] = {static_cast<wchar_t>(byte), L'\0'};
+        el_wset(m_editor, EL_BIND, key, L"ed-insert", nullptr);
+      }
+    }
     // While a line is edited, Ctrl-C is a key that abandons it.
     el_set(m_editor, EL_SETTY, "-d", "-isig", nullptr);
     // The wide call: the narrow one copies the name and help and never frees them.
@@ -89,34 +156,36 @@ class CEditingLineSource : public CLineSource {
 
   ~CEditingLineSource() override {
     el_end(m_editor);
-    for (History* h : m_history) history_end(h);
+    for (HistoryW* h : m_history) history_wend(h);
   }
   CEditingLineSource(const CEditingLineSource&) = delete;
   CEditingLineSource& operator=(const CEditingLineSource&) = delete;
 
   LineRead Ask(const char* prompt, LineKind kind, std::string& line) override {
     const int which = static_cast<int>(kind);
-    m_prompt = prompt;
+    m_prompt.assign(prompt, prompt + std::strlen(prompt));  // the prompts are ASCII
     m_abandoned = false;
-    el_set(m_editor, EL_HIST, history, m_history[which]);
+    el_wset(m_editor, EL_HIST, history_w, m_history[which]);
     int count = 0;
     errno = 0;
-    const char* got = el_gets(m_editor, &count);
+    const wchar_t* got = el_wgets(m_editor, &count);
     if (m_abandoned) {
       return LineRead::kAbandoned;
     }
     if (got == nullptr || count <= 0) {
       return count < 0 && errno != 0 ? LineRead::kFailed : LineRead::kEnd;
     }
-    line.assign(got, static_cast<std::size_t>(count));
-    if (!line.empty() && line.back() == '\n') {
-      line.pop_back();
+    std::wstring typed(got, static_cast<std::size_t>(count));
+    if (!typed.empty() && typed.back() == L'\n') {
+      typed.pop_back();
     }
-    if (!line.empty()) {
-      HistEvent event;
-      history(m_history[which], &event, H_ENTER, line.c_str());
+    line = LineBytes(typed.data(), static_cast<int>(typed.size()), m_utf8);
+    if (!typed.empty()) {
+      // The wide line itself, so that a line recalled is the line typed.
+      HistEventW event;
+      history_w(m_history[which], &event, H_ENTER, typed.c_str());
       if (Saves(which)) {
-        history(m_history[which], &event, H_SAVE, HistoryPath(which).c_str());
+        history_w(m_history[which], &event, H_SAVE, HistoryPath(which).c_str());
       }
     }
     return LineRead::kLine;
@@ -128,7 +197,9 @@ class CEditingLineSource : public CLineSource {
     el_get(editor, EL_CLIENTDATA, &self);
     return static_cast<CEditingLineSource*>(self);
   }
-  static char* Prompt(EditLine* editor) { return const_cast<char*>(Self(editor)->m_prompt); }
+  static wchar_t* Prompt(EditLine* editor) {
+    return const_cast<wchar_t*>(Self(editor)->m_prompt.c_str());
+  }
   static unsigned char Abandon(EditLine* editor, int) {
     Self(editor)->m_abandoned = true;
     return CC_EOF;
@@ -137,11 +208,12 @@ class CEditingLineSource : public CLineSource {
   std::string HistoryPath(int which) const { return m_folder + "/" + kHistoryFiles[which]; }
   bool Saves(int which) const { return !m_folder.empty() && m_saved[which]; }
 
+  bool m_utf8;  // the locale's characters are UTF-8; else each byte is one
   EditLine* m_editor;
-  History* m_history[2] = {nullptr, nullptr};
+  HistoryW* m_history[2] = {nullptr, nullptr};
   bool m_saved[2] = {false, false};  // which histories go to (and come from) their files
   std::string m_folder;
-  const char* m_prompt = "";
+  std::wstring m_prompt;
   bool m_abandoned = false;
 };
 

@@ -81,6 +81,10 @@ bool* SwitchFlag(const std::string& option, CliOptions& options) {
     return &options.m_only_matching;
   if (option == "--quiet")
     return &options.m_quiet;
+  if (option == "--explain")
+    return &options.m_explain;
+  if (option == "--trace")
+    return &options.m_trace;
   return nullptr;
 }
 
@@ -151,6 +155,9 @@ bool ApplyOption(const std::string& option, CliOptions& options) {
     options.m_color = CliColor::kAuto;
   } else if (option.rfind("--color=", 0) == 0) {
     return ApplyColor(option.substr(8), options);
+  } else if (option.rfind("--replace=", 0) == 0) {
+    options.m_replace = true;
+    options.m_replacement = option.substr(10);
   } else if (option.rfind("--expression-file=", 0) == 0) {
     options.m_expression_from_file = true;
     options.m_expression_file = option.substr(18);
@@ -174,6 +181,23 @@ bool ApplyOption(const std::string& option, CliOptions& options) {
 std::string ConflictOf(const CliOptions& options) {
   if (options.m_mode == CliMode::kDump && options.m_spans) {
     return "--dump and --spans do not go together";
+  }
+  if (options.m_explain && options.m_trace) {
+    return "--explain and --trace do not go together";
+  }
+  const bool other_output = options.m_mode == CliMode::kDump || options.m_replace ||
+                            options.m_spans || (WantsSearchReport(options) && !options.m_stats) ||
+                            options.m_matching || !options.m_text_files.empty();
+  if (options.m_explain && (other_output || options.m_stats)) {
+    return "--explain takes no other output option";
+  }
+  if (options.m_trace && other_output) {
+    return "--trace takes no other output option but --stats";
+  }
+  if (options.m_replace && (options.m_mode == CliMode::kDump || options.m_spans ||
+                            options.m_count || options.m_json || options.m_show || options.m_why ||
+                            options.m_matching || !options.m_text_files.empty())) {
+    return "--replace goes only with --lines, --all and --stats";
   }
   if (options.m_mode == CliMode::kDump && WantsSearchReport(options)) {
     return "--dump takes no search option";
@@ -227,6 +251,9 @@ CliParse CheckOperands(CliOptions options, std::vector<std::string> operands) {
   }
   if (options.m_mode == CliMode::kDump && operands.size() > 1) {
     return Failure("--dump takes an EXPRESSION and no TEXT");
+  }
+  if (options.m_explain && operands.size() > 1) {
+    return Failure("--explain takes an EXPRESSION and no TEXT");
   }
   const std::string conflict = ConflictOf(options);
   if (!conflict.empty()) {
@@ -291,6 +318,12 @@ CliParse ParseArguments(const std::vector<std::string>& arguments) {
       }
       options.m_expression_from_file = true;
       options.m_expression_file = arguments[++i];
+    } else if (argument == "--replace") {
+      if (i + 1 == arguments.size()) {
+        return Failure("--replace needs a TEMPLATE");
+      }
+      options.m_replace = true;
+      options.m_replacement = arguments[++i];
     } else if (argument == "--text-file") {
       if (i + 1 == arguments.size()) {
         return Failure(argument + " needs a FILE");
@@ -322,6 +355,8 @@ std::string UsageText() {
          "       fennick-cli [OPTION]... -f FILE [--] [TEXT]\n"
          "       fennick-cli [OPTION]... [--] EXPRESSION --text-file FILE...\n"
          "       fennick-cli --dump [--] EXPRESSION\n"
+         "       fennick-cli --explain [--] EXPRESSION\n"
+         "       fennick-cli --trace [--] EXPRESSION [TEXT]\n"
          "       fennick-cli [--color=WHEN]  (on a terminal: the interactive workbench)\n"
          "Prints the lines of one Try it: the whole match, then one line per group\n"
          "(\"-\" for a group that took no part), or \"No match\", or \"Regexp Error: \"\n"
@@ -383,6 +418,22 @@ std::string UsageText() {
          "  -v, --invert-match  the lines that hold no match instead\n"
          "  -o, --only-matching  each non-empty match of those lines on a line of its own\n"
          "  -q, --quiet  print nothing; stop at the first such line\n"
+         "  --replace TEMPLATE\n"
+         "             print the text with every match replaced by TEMPLATE, ended with\n"
+         "             a line feed if it lacks one; with --lines each line is replaced on\n"
+         "             its own and printed without its number. In TEMPLATE $0 to $99 and\n"
+         "             ${N} are a group's text (0 the whole match; nothing for a group\n"
+         "             that took no part), $$ is $, anything else is itself; any other\n"
+         "             $, or a group the expression lacks, is an error (status 2)\n"
+         "  --explain  print the expression's parts as the compiler parsed them, in\n"
+         "             plain words, one a line, each indented under the part it is in,\n"
+         "             with the bytes of the expression it stands for; takes no TEXT\n"
+         "  --trace    print each step of the search for the first match, one a line:\n"
+         "             the node's position in the program (as --dump lists it), the\n"
+         "             node, the text's offset, and matched, failed (no choice was\n"
+         "             left), backtracked (back to the newest open choice) or ended\n"
+         "             (the match); as many lines as --stats counts steps, the first\n"
+         "             100000 of them when there are more (standard error says so)\n"
          "  --dump     print the compiled program, one node a line, then its header\n"
          "  --help     print this help\n"
          "  --version  print the version\n"

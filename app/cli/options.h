@@ -36,6 +36,10 @@ struct CliOptions {
   CliColor m_color = CliColor::kAuto;
   bool m_expression_from_file = false;  // -f FILE: m_expression_file holds FILE
   std::string m_expression_file;
+  bool m_explain = false;     // print the expression's parts in plain words
+  bool m_trace = false;       // print each step of one search
+  bool m_replace = false;     // --replace TEMPLATE: print the text with the matches replaced
+  std::string m_replacement;  // TEMPLATE
   std::string m_expression;
   bool m_text_from_stdin = true;  // no TEXT, or TEXT is "-"
   std::string m_text;             // the TEXT operand when not from stdin

@@ -169,6 +169,8 @@ void ReportSample(const CliOptions& options, const CCompiledExpression& program,
   }
 }
 
+}  // namespace
+
 std::vector<std::string> StatsLines(const CSearchTotals& totals) {
   char time[64];
   std::snprintf(time, sizeof time, "stats: time %.3f ms", totals.m_seconds * 1000);
@@ -187,8 +189,6 @@ std::vector<std::string> StatsLines(const CSearchTotals& totals) {
   }
   return lines;
 }
-
-}  // namespace
 
 std::vector<std::string> MatchLines(const std::string& text, const std::vector<re_span>& spans) {
   std::vector<std::string> lines;

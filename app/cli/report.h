@@ -22,6 +22,9 @@ std::vector<std::string> CompileWhyLines(const std::string& expression,
 // The result lines of one match: the text of each span, "-" when unset.
 std::vector<std::string> MatchLines(const std::string& text, const std::vector<re_span>& spans);
 
+// The "stats: " lines of --stats, and the warning when the memo stepped in.
+std::vector<std::string> StatsLines(const CSearchTotals& totals);
+
 struct CReport {
   std::vector<std::string> m_out;  // standard output, a line each
   std::vector<std::string> m_err;  // standard error (--stats), a line each

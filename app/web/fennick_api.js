@@ -1,11 +1,15 @@
 // The module's C API wrapped for JavaScript, on byte arrays: one Try it (its
-// result lines, the match's byte spans), every match of several samples, and
-// the program listing. The page's worker and the tests under Node.js both use
-// it, so they share one path.
+// result lines, the match's byte spans), every match of several samples, the
+// program listing, a replacement, the expression's explanation and the steps
+// of one search. The page's worker and the tests under Node.js both use it,
+// so they share one path.
 'use strict';
 
 // What fw_try_it returns (web_api.cpp has the same numbers).
-const FennickOutcome = Object.freeze({match: 0, noMatch: 1, regexpError: 2, refused: 3});
+const FennickOutcome =
+    Object.freeze({match: 0, noMatch: 1, regexpError: 2, refused: 3, templateError: 4});
+// A trace step's event: the engine's RE_STEP_* codes.
+const FennickStepEvent = Object.freeze({matched: 0, failed: 1, backtracked: 2, ended: 3});
 // Why a search found no match: the engine's RE_WHY_* codes.
 const FennickWhy = Object.freeze({none: 0, mustText: 1, noStart: 2, furthest: 3});
 // The order of fw_stat's fields.
@@ -98,6 +102,77 @@ function fennickListing(wasm, expression, options = 0) {
   });
 }
 
+// The subject with every match (every false: the first) replaced, as
+// fennick-cli --replace does. replaced is a Uint8Array (null unless the
+// outcome is match or no match); errorOffset the template's byte offset of a
+// templateError; message says why for a templateError or a refusal, line is
+// the "Regexp Error: " line of a regexpError.
+function fennickReplace(wasm, expression, subject, replacement, every = true, options = 0) {
+  return fennickWithBytes(
+      wasm, expression,
+      (expressionAt, expressionSize) => fennickWithBytes(
+          wasm, subject,
+          (subjectAt, subjectSize) =>
+              fennickWithBytes(wasm, replacement, (replacementAt, replacementSize) => {
+                const outcome = wasm._fw_replace_with(
+                    expressionAt, expressionSize, subjectAt, subjectSize, replacementAt,
+                    replacementSize, every ? 1 : 0, options);
+                const ok = outcome === FennickOutcome.match || outcome === FennickOutcome.noMatch;
+                const at = wasm._fw_replaced_data();
+                return {
+                  outcome,
+                  replaced: ok ? wasm.HEAPU8.slice(at, at + wasm._fw_replaced_size()) : null,
+                  errorOffset: wasm._fw_replace_error_offset(),
+                  message: wasm.UTF8ToString(wasm._fw_message()),
+                  line: wasm.UTF8ToString(wasm._fw_replace_error_line())
+                };
+              })));
+}
+
+// The explanation as fennick-cli --explain gives it: {parts: [{words, kind,
+// start, end, code_start, code_end, parts}]}, offsets in bytes of the
+// expression and of the program; or {error: {code, message, offset, detail}}.
+function fennickExplain(wasm, expression, options = 0) {
+  return fennickWithBytes(
+      wasm, expression,
+      (at, size) => JSON.parse(wasm.UTF8ToString(wasm._fw_explain_with(at, size, options))));
+}
+
+// The steps of the search for the first match, as fennick-cli --trace takes
+// them: steps is an Int32Array of (node, offset, event) triples, the first
+// of total steps; line(i) is step i's line as --trace prints it; spans the
+// match's, as [start, end] pairs. A regexpError's line is in errorLine.
+function fennickTrace(wasm, expression, subject, options = 0) {
+  return fennickWithBytes(
+      wasm, expression,
+      (expressionAt, expressionSize) =>
+          fennickWithBytes(wasm, subject, (subjectAt, subjectSize) => {
+            const outcome =
+                wasm._fw_trace_with(expressionAt, expressionSize, subjectAt, subjectSize, options);
+            const recorded = wasm._fw_trace_recorded();
+            const at = wasm._fw_trace_steps();
+            const steps = recorded > 0 ?
+                new Int32Array(wasm.HEAP32.buffer.slice(at, at + 12 * recorded)) :
+                new Int32Array(0);
+            const spans = [];
+            for (let i = 0; i < wasm._fw_trace_span_count(); ++i) {
+              spans.push([wasm._fw_trace_span_start(i), wasm._fw_trace_span_end(i)]);
+            }
+            return {
+              outcome,
+              steps,
+              total: wasm._fw_trace_total(),
+              line: (i) => wasm.UTF8ToString(wasm._fw_trace_line(i)),
+              errorLine: outcome === FennickOutcome.regexpError ?
+                  wasm.UTF8ToString(wasm._fw_trace_line(-1)) :
+                  '',
+              message: wasm.UTF8ToString(wasm._fw_message()),
+              spans: outcome === FennickOutcome.match ? spans : []
+            };
+          }));
+}
+
 if (typeof module === 'object' && module.exports) {
-  module.exports = {FennickOutcome, FennickWhy, fennickTryIt, fennickFindAll, fennickListing};
+  module.exports = {FennickOutcome, FennickWhy, FennickStepEvent, fennickTryIt, fennickFindAll,
+                    fennickListing, fennickReplace, fennickExplain, fennickTrace};
 }

@@ -1,7 +1,8 @@
 // The web page's door into the engine: a plain C API for the module's
 // JavaScript. One Try it (its result lines, exactly as the dialog shows them,
 // the byte spans of the match and what the search did), every match of each
-// sample under one compiled expression, and the compiled program's listing.
+// sample under one compiled expression, the compiled program's listing, a
+// replacement, the expression's explanation and the steps of one search.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -10,10 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/explanation.h"
 #include "app/program_listing.h"
 #include "app/result_lines.h"
+#include "app/search_trace.h"
 #include "engine/engine.h"
 #include "fennick_version.h"
+#include "regex/regexp.h"
 
 namespace {
 
@@ -23,6 +27,8 @@ enum WebOutcome {
   kWebNoMatch = 1,
   kWebRegexpError = 2,
   kWebRefused = 3,  // a field held a NUL byte: fw_message says which and where
+  // fw_replace's template: fw_message says why, fw_replace_error_offset where.
+  kWebTemplateError = 4,
 };
 
 // The last Try it's results, read back through the accessors below. The page
@@ -54,6 +60,34 @@ enum StatField {
 LastTryIt& Last() {
   static LastTryIt last;
   return last;
+}
+
+// The last replacement's result, or why there is none.
+struct LastReplace {
+  std::string m_replaced;
+  int m_error_offset = -1;
+  std::string m_line;  // the regexp error line, when the expression did not compile
+};
+
+LastReplace& LastReplacement() {
+  static LastReplace last;
+  return last;
+}
+
+// The last traced search, and its program, which names the steps' nodes.
+struct LastTrace {
+  std::unique_ptr<re_program, void (*)(re_program*)> m_program{nullptr, re_release};
+  CSearchTrace m_trace;
+  std::string m_line;  // the step line asked for last, or the regexp error line
+};
+
+LastTrace& LastTraced() {
+  static LastTrace last;
+  return last;
+}
+
+std::string Bytes(const char* data, int size) {
+  return std::string(data, static_cast<std::size_t>(size > 0 ? size : 0));
 }
 
 // The engine takes NUL-terminated texts: refuse one rather than search less.
@@ -358,5 +392,168 @@ EMSCRIPTEN_KEEPALIVE const int32_t* fw_spans_data() { return Current().m_spans.d
 EMSCRIPTEN_KEEPALIVE int fw_spans_size() { return static_cast<int>(Current().m_spans.size()); }
 
 EMSCRIPTEN_KEEPALIVE const char* fw_version() { return FENNICK_VERSION_STRING; }
+
+// ---- replacement --------------------------------------------------------------
+
+// The subject with every match (every 0: the first) replaced by the template,
+// as fennick-cli --replace replaces a whole text. Returns a WebOutcome: match
+// or no match (the result is then the subject itself), regexp error
+// (fw_replace_error_line), refusal (fw_message), or template error
+// (fw_message, fw_replace_error_offset: the template's byte offset).
+// fw_replace_with takes the search options, as fw_try_it_with does.
+EMSCRIPTEN_KEEPALIVE int fw_replace_with(const char* expression, int expression_size,
+                                         const char* subject, int subject_size,
+                                         const char* replacement, int replacement_size, int every,
+                                         unsigned options) {
+  LastReplace& last = LastReplacement();
+  last = LastReplace{};
+  std::string& message = Last().m_message;
+  message.clear();
+  const std::string expr = Bytes(expression, expression_size);
+  const std::string text = Bytes(subject, subject_size);
+  const std::string replacement_text = Bytes(replacement, replacement_size);
+  if (RefuseNul("expression", expr, message) || RefuseNul("text", text, message) ||
+      RefuseNul("replacement", replacement_text, message)) {
+    return kWebRefused;
+  }
+  try {
+    CRegExp regexp(expr.c_str(), options);
+    last.m_replaced = regexp.Replace(text, replacement_text, every != 0);
+    return regexp.IsMatched(0) ? kWebMatch : kWebNoMatch;
+  } catch (const CRegExpException& error) {
+    last.m_line = RegexpErrorLine(error.GetCode());
+    return kWebRegexpError;
+  } catch (const CReplacementException& error) {
+    last.m_error_offset = error.GetOffset();
+    message = error.GetMessage();
+    return kWebTemplateError;
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE int fw_replace(const char* expression, int expression_size,
+                                    const char* subject, int subject_size, const char* replacement,
+                                    int replacement_size, int every) {
+  return fw_replace_with(expression, expression_size, subject, subject_size, replacement,
+                         replacement_size, every, 0);
+}
+
+// The replaced text's bytes (not terminated: it may hold any byte).
+EMSCRIPTEN_KEEPALIVE const char* fw_replaced_data() { return LastReplacement().m_replaced.data(); }
+EMSCRIPTEN_KEEPALIVE int fw_replaced_size() {
+  return static_cast<int>(LastReplacement().m_replaced.size());
+}
+EMSCRIPTEN_KEEPALIVE int fw_replace_error_offset() { return LastReplacement().m_error_offset; }
+EMSCRIPTEN_KEEPALIVE const char* fw_replace_error_line() {
+  return LastReplacement().m_line.c_str();
+}
+
+// ---- explanation ----------------------------------------------------------------
+
+// The expression's explanation as fennick-cli --explain gives it, as JSON
+// (UTF-8, NUL-terminated): {"parts":[{"words","kind","start","end",
+// "code_start","code_end","parts":[...]}]} with byte offsets into the
+// expression (start..end, one past) and into the program (code_start..
+// code_end: a trace step's node lies in the innermost part whose code holds
+// it), or {"error":{"code","message","offset","detail"}}.
+// fw_explain_with takes the search options, as fw_try_it_with does.
+EMSCRIPTEN_KEEPALIVE const char* fw_explain_with(const char* expression, int expression_size,
+                                                 unsigned options) {
+  static std::string json;
+  const std::string expr = Bytes(expression, expression_size);
+  std::string message;
+  if (RefuseNul("expression", expr, message)) {
+    json = "{\"refused\":" + std::string("\"") + message + "\"}";
+    return json.c_str();
+  }
+  json = ExplanationJson(ExplainExpression(expr, options));
+  return json.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* fw_explain(const char* expression, int expression_size) {
+  return fw_explain_with(expression, expression_size, 0);
+}
+
+// ---- the step debugger ----------------------------------------------------------
+
+// Traces the search for the first match, as fennick-cli --trace does: the
+// first RE_TRACE_STEPS_KEPT steps are kept, every step counted. Returns a
+// WebOutcome (regexp error: fw_trace_line(-1) gives its line; refusal:
+// fw_message).
+// fw_trace_with takes the search options, as fw_try_it_with does.
+EMSCRIPTEN_KEEPALIVE int fw_trace_with(const char* expression, int expression_size,
+                                       const char* subject, int subject_size, unsigned options) {
+  LastTrace& last = LastTraced();
+  last.m_program.reset();
+  last.m_trace = CSearchTrace{};
+  last.m_line.clear();
+  std::string& message = Last().m_message;
+  message.clear();
+  const std::string expr = Bytes(expression, expression_size);
+  const std::string text = Bytes(subject, subject_size);
+  if (RefuseNul("expression", expr, message) || RefuseNul("text", text, message)) {
+    return kWebRefused;
+  }
+  re_program* compiled = nullptr;
+  const int code = re_compile_with(&compiled, expr.c_str(), options, nullptr);
+  if (code != RE_OK) {
+    last.m_line = RegexpErrorLine(code);
+    return kWebRegexpError;
+  }
+  last.m_program.reset(compiled);
+  last.m_trace = TraceSearch(*compiled, text);
+  if (last.m_trace.m_result < 0) {
+    last.m_line = RegexpErrorLine(last.m_trace.m_result);
+    return kWebRegexpError;
+  }
+  return last.m_trace.m_result == 1 ? kWebMatch : kWebNoMatch;
+}
+
+EMSCRIPTEN_KEEPALIVE int fw_trace(const char* expression, int expression_size, const char* subject,
+                                  int subject_size) {
+  return fw_trace_with(expression, expression_size, subject, subject_size, 0);
+}
+
+// The steps kept, and all steps (a double: the count is 64-bit).
+EMSCRIPTEN_KEEPALIVE int fw_trace_recorded() {
+  return static_cast<int>(LastTraced().m_trace.m_steps.size());
+}
+EMSCRIPTEN_KEEPALIVE double fw_trace_total() {
+  return static_cast<double>(LastTraced().m_trace.m_total);
+}
+
+// The kept steps as int32 triples (node, offset, event: RE_STEP_*, 0 matched,
+// 1 failed, 2 backtracked, 3 ended), fw_trace_recorded() of them, for
+// reading straight from the heap; null when there are none.
+EMSCRIPTEN_KEEPALIVE const int32_t* fw_trace_steps() {
+  const auto& steps = LastTraced().m_trace.m_steps;
+  static_assert(sizeof(re_trace_step) == 3 * sizeof(int32_t), "a step is three int32s");
+  return steps.empty() ? nullptr : &steps[0].node;
+}
+
+// Step index as fennick-cli --trace prints it (ASCII, NUL-terminated); -1
+// (or any index out of range) gives the regexp error line, or "".
+EMSCRIPTEN_KEEPALIVE const char* fw_trace_line(int index) {
+  LastTrace& last = LastTraced();
+  const auto& steps = last.m_trace.m_steps;
+  if (last.m_program != nullptr && InRange(index, steps.size())) {
+    last.m_line = TraceStepLine(*last.m_program, steps[static_cast<std::size_t>(index)]);
+  } else if (last.m_program != nullptr) {
+    last.m_line.clear();
+  }
+  return last.m_line.c_str();
+}
+
+// The traced search's spans (the match's, when it found one).
+EMSCRIPTEN_KEEPALIVE int fw_trace_span_count() {
+  return static_cast<int>(LastTraced().m_trace.m_spans.size());
+}
+EMSCRIPTEN_KEEPALIVE int fw_trace_span_start(int index) {
+  const auto& spans = LastTraced().m_trace.m_spans;
+  return InRange(index, spans.size()) ? spans[static_cast<std::size_t>(index)].start : -1;
+}
+EMSCRIPTEN_KEEPALIVE int fw_trace_span_end(int index) {
+  const auto& spans = LastTraced().m_trace.m_spans;
+  return InRange(index, spans.size()) ? spans[static_cast<std::size_t>(index)].end : -1;
+}
 
 }  // extern "C"

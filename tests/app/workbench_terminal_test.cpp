@@ -1,7 +1,8 @@
 // The interactive workbench on a pseudo-terminal, as a person types at it:
 // history recalled with the up arrow (within a session and from the last
-// one), the empty line that keeps the expression, Ctrl-C and Ctrl-D, and a
-// pasted line longer than the terminal's own line limit.
+// one), the empty line that keeps the expression, Ctrl-C and Ctrl-D, a
+// pasted line longer than the terminal's own line limit, and bytes above
+// ASCII typed in a UTF-8 locale and in the C locale.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,11 +21,12 @@ const char kCtrlD[] = "\x04";
 // The result lines are read from what the terminal got, with its \r\n read
 // as \n; what the line editor draws between them is not compared.
 std::string Session(const TempFolder& state, const std::string& typed,
-                    const std::string& keep_texts = "") {
+                    const std::string& keep_texts = "", const std::string& locale = "LC_ALL=C") {
   ProcessInput input;
   input.kind = StdinKind::kTerminal;
   input.prompts = {"Regular Expression: ", "Match: "};
-  input.environment = {"XDG_STATE_HOME=" + state.Path(), "TERM=xterm", "NO_COLOR=1"};
+  input.environment = {
+      "XDG_STATE_HOME=" + state.Path(), "TERM=xterm", "NO_COLOR=1", "LANG", "LC_CTYPE", locale};
   if (!keep_texts.empty())
     input.environment.push_back("FENNICK_KEEP_TEXTS=" + keep_texts);
   input.bytes = typed;
@@ -108,6 +110,26 @@ TEST(WorkbenchTerminal, PastedLineLongerThanTheTerminalLimit) {
   const std::string pasted(5000, 'a');
   const std::string out = Session(state, "a*b\r" + pasted + "b\r" + kCtrlD);
   EXPECT_TRUE(Holds(out, "\n" + pasted + "b\nText: [" + pasted + "b]\n")) << out.size();
+}
+
+// Whatever the locale, the engine gets the bytes typed: in UTF-8 each
+// character's encoding, in the C locale each byte as it is.
+TEST(WorkbenchTerminal, BytesAboveAsciiPassUnchanged) {
+  for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=C"}) {
+    SCOPED_TRACE(locale);
+    const TempFolder state;
+    const std::string out =
+        Session(state, std::string("caf(\xC3\xA9)\rcaf\xC3\xA9!\r") + kCtrlD, "", locale);
+    EXPECT_TRUE(Holds(out, "\ncaf\xC3\xA9\n\xC3\xA9\nText: [caf(\\xC3\\xA9)]!\n")) << out;
+  }
+}
+
+// Former bugs: every byte above 0x7F was lost while typing ("caf(\xC3\xA9)"
+// reached the engine as "caf()"), for want of a locale for the line editor.
+TEST(WorkbenchTerminal, FormerBugHighBytesDropped) {
+  const TempFolder state;
+  const std::string out = Session(state, std::string("\xE9+\rx\xE9\xE9y\r") + kCtrlD);
+  EXPECT_TRUE(Holds(out, "\n\xE9\xE9\nText: x[\\xE9\\xE9]y\n")) << out;
 }
 
 }  // namespace

@@ -95,7 +95,9 @@ endif()
 
 # Every defined dynamic symbol must be part of the contract: the entry points
 # of engine.h, and CRegExp, CRegExpException (with its type information, so it
-# can be caught across the library boundary) and ClampedSubstring.
+# can be caught across the library boundary) and ClampedSubstring, and the
+# replacement's CReplacementTemplate, CReplacementException (so too) and
+# NextSearchOffset.
 function(check_exports lib allowed)
   run("objdump of ${lib}" objdump -p ${libdir}/${lib}.so)
   if(NOT run_output MATCHES "SONAME +${lib}\\.so\\.1\n")
@@ -116,6 +118,8 @@ endfunction()
 if(SHARED)
   check_exports(libfennick "re_[a-z_]+(\\(|$)|regexec\\(")
   check_exports(libfennick-regex
-    "CRegExp::|CRegExpException::|ClampedSubstring\\(|typeinfo (name )?for CRegExpException$")
+    "CRegExp::|CRegExpException::|ClampedSubstring\\(|typeinfo (name )?for CRegExpException$|\
+CReplacementTemplate::|CReplacementException::|NextSearchOffset\\(|\
+typeinfo (name )?for CReplacementException$")
 endif()
 message(STATUS "installed tree: find_package and pkg-config consumers built and ran")

@@ -71,6 +71,21 @@ TEST(EveryPath, ChosenCasesFromEveryOffset) {
   }
 }
 
+// Every row of the shared table compiled with each option, on texts where
+// the options show.
+TEST(EveryPath, ChosenCasesUnderEveryOption) {
+  for (const equivalence::CompileOption& option : equivalence::CompileOptions()) {
+    for (const cases::Chosen& chosen : cases::ChosenCases()) {
+      std::vector<std::string> texts = chosen.texts;
+      texts.insert(texts.end(), cases::OptionTexts().begin(), cases::OptionTexts().end());
+      EXPECT_EQ(equivalence::CheckExpression(chosen.expr, texts, equivalence::Coverage{},
+                                             option.options),
+                "")
+          << chosen.what << ", " << option.name;
+    }
+  }
+}
+
 // Expressions whose shape the scans settle, on short texts of their bytes:
 // every offset meets every shortcut's edge.
 TEST(EveryPath, ShortcutShapesOnGeneratedTexts) {
@@ -118,8 +133,11 @@ TEST(EveryPath, GeneratedExpressionsFromEveryOffset) {
   int checked = 0;
   for (int i = 0; i < kExpressions; ++i) {
     const std::string expr = generate.Expression();
+    // Each expression compiled with the next row's options.
+    const auto& options = equivalence::CompileOptions();
+    const equivalence::CompileOption& option = options[static_cast<std::size_t>(i) % options.size()];
     re_program* prog = nullptr;
-    if (re_compile(&prog, expr.c_str()) != RE_OK) {
+    if (re_compile_with(&prog, expr.c_str(), option.options, nullptr) != RE_OK) {
       continue;
     }
     std::vector<std::string> texts;
@@ -128,10 +146,35 @@ TEST(EveryPath, GeneratedExpressionsFromEveryOffset) {
                                  : generate.TextOf(expr, kLongestText));
     }
     re_release(prog);
-    ASSERT_EQ(equivalence::CheckExpression(expr, texts), "");
+    ASSERT_EQ(equivalence::CheckExpression(expr, texts, equivalence::Coverage{}, option.options),
+              "")
+        << option.name;
     ++checked;
   }
   EXPECT_GT(checked, kExpressions / 2);
+}
+
+// ---- former bugs ---------------------------------------------------------------
+
+TEST(FormerBugs, EachRowNamesItsFault) {
+  struct Row {
+    const char* expr;
+    unsigned options;
+    const char* text;
+    const char* fault;
+  };
+  const Row rows[] = {
+      {"xax", RE_OPT_ICASE, "_ aabb_a1_b",
+       "the lazy DFA searched a folded must-text's member list as its bytes, past the text's NUL"},
+      {"the", RE_OPT_ICASE, "the theme, then",
+       "the lazy DFA wrote the spans where the folded must-text is missing from the offset on"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(equivalence::CheckExpression(row.expr, {row.text}, equivalence::Coverage{},
+                                           row.options),
+              "")
+        << row.fault;
+  }
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ void ExpectAllAgree(const re_program* prog, const std::string& expr, const std::
                     bool damaged = false) {
   equivalence::Coverage coverage = equivalence::kFromStart;
   coverage.reference = !damaged;
-  const std::string faults = equivalence::Harness(prog, damaged).Check(text, coverage);
+  coverage.forced_rows = !damaged;
+  const std::string faults = equivalence::Harness(prog).Check(text, coverage);
   ASSERT_EQ(faults, "") << "'" << expr << "'";
 }
 
@@ -358,8 +359,7 @@ TEST(Memo, PathologicalFamiliesFinishOnLongTexts) {
     ASSERT_EQ(c.code, RE_OK);
     const int groups = re_nsubexp(c.program.get());
     for (std::size_t n : {1000u, 4000u}) {
-      const Outcome got =
-          Search(equivalence::SearchPublic, c.program.get(), family.text(n), groups);
+      const Outcome got = Search(equivalence::SearchPublic, c.program.get(), family.text(n), groups);
       EXPECT_TRUE(got == Expected(family, n, groups))
           << family.expr << " on " << n << " bytes: " << Show(got);
     }

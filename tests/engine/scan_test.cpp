@@ -4,7 +4,9 @@
 // table, run from every offset by the equivalence test.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,15 +19,53 @@ namespace {
 
 // ---- the literal search -------------------------------------------------------
 
-const char* NaiveFind(const char* from, const char* literal) { return std::strstr(from, literal); }
+// The four searches for a literal: in a NUL-terminated text, and in one
+// whose end is known, each by blocks where built and plainly.
+struct LiteralSearch {
+  const char* name;
+  bool length_known;
+  const char* (*find)(const char* from, const char* end, const char* literal, std::size_t length);
+};
+
+const LiteralSearch kLiteralSearches[] = {
+    {"find_literal", false,
+     [](const char* from, const char*, const char* literal, std::size_t length) {
+       return find_literal(from, literal, length);
+     }},
+    {"find_literal_plain", false,
+     [](const char* from, const char*, const char* literal, std::size_t length) {
+       return find_literal_plain(from, literal, length);
+     }},
+    {"find_literal_within", true, find_literal_within},
+    {"find_literal_within_plain", true, find_literal_within_plain},
+};
+
+// The offset where search finds literal in text from `from`, or -1. A search
+// that knows the end gets a block of exactly the text's bytes, without its
+// NUL, so that a read at the end shows under ASan; the others get the NUL.
+long Find(const LiteralSearch& search, const std::string& text, std::size_t from,
+          const std::string& literal) {
+  const std::size_t bytes = text.size() + (search.length_known ? 0 : 1);
+  const std::unique_ptr<char[]> copy(new char[bytes > 0 ? bytes : 1]);
+  std::memcpy(copy.get(), text.c_str(), bytes);
+  const char* found =
+      search.find(copy.get() + from, copy.get() + text.size(), literal.c_str(), literal.size());
+  return found == nullptr ? -1 : static_cast<long>(found - copy.get());
+}
+
+long NaiveFind(const std::string& text, std::size_t from, const std::string& literal) {
+  const std::size_t at = text.find(literal, from);
+  return at == std::string::npos ? -1 : static_cast<long>(at);
+}
 
 TEST(FindLiteral, ChosenCases) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* literal;
-    int from;
-    int want;  // offset, or -1
+    std::size_t from;
+    long want;  // offset, or -1
   };
+  const std::string run(70, 'a');
   const Case cases[] = {
       {"Sherlock Holmes", "Holmes", 0, 9},
       {"the theme", "the", 1, 4},
@@ -34,33 +74,44 @@ TEST(FindLiteral, ChosenCases) {
       {"xq", "zq", 0, -1},     // the rare byte stands, the rest does not
       {"q", "zq", 0, -1},      // the rare byte is past the text's first bytes
       {"", "a", 0, -1},
-      {"abc", "c", 3, -1},     // from the NUL on
+      {"abc", "c", 3, -1},     // from the end on
       {"zzzqzq", "zq", 0, 2},  // the first of several places
       {"a\x80\xff", "\xff", 0, 2},
+      // long enough for blocks: the literal in the first, in a later one,
+      // ending at the text's end, and cut off by it
+      {"Holmes" + run, "Holmes", 0, 0},
+      {run + "Holmes" + run, "Holmes", 0, 70},
+      {run + run + "Holmes", "Holmes", 1, 140},
+      {run + run + "Holme", "Holmes", 0, -1},
+      {run + "xq" + run, "zq", 0, -1},
+      {run + "ab" + run + "abc", "abc", 3, 142},
+      // a text's first NUL ends it, its length given or not
+      {std::string("ab\0ab", 5), "ab", 1, -1},
+      {run + std::string(1, '\0') + "Holmes" + run, "Holmes", 0, -1},
+      {run + "Holmes" + std::string(1, '\0') + "Holmes", "Holmes", 0, 70},
   };
-  for (const Case& c : cases) {
-    const char* found = find_literal(c.text + c.from, c.literal, std::strlen(c.literal));
-    EXPECT_EQ(found == nullptr ? -1 : static_cast<int>(found - c.text), c.want)
-        << c.literal << " in " << c.text;
+  for (const LiteralSearch& search : kLiteralSearches) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(Find(search, c.text, c.from, c.literal), c.want)
+          << search.name << ": " << c.literal << " in " << c.text << " from " << c.from;
+    }
   }
 }
 
 TEST(FindLiteral, AgreesWithANaiveSearchOnGeneratedTexts) {
-  std::mt19937 random(14);
-  const char alphabet[] = "abqz H";
+  generator::Generator generate(14, generator::kShapes);
   for (int round = 0; round < 3000; ++round) {
-    std::string text(random() % 80, 'a');
-    for (char& c : text) {
-      c = alphabet[random() % (sizeof alphabet - 1)];
+    const std::string text = generate.TextFrom("abqz H", round % 3 == 0 ? 200 : 79);
+    std::string literal;
+    while (literal.empty()) {
+      literal = generate.TextFrom("abqz H", 5);
     }
-    std::string literal(1 + random() % 5, 'a');
-    for (char& c : literal) {
-      c = alphabet[random() % (sizeof alphabet - 1)];
+    const std::size_t from = text.empty() ? 0 : generate.Random()() % (text.size() + 1);
+    const long want = NaiveFind(text, from, literal);
+    for (const LiteralSearch& search : kLiteralSearches) {
+      ASSERT_EQ(Find(search, text, from, literal), want)
+          << search.name << ": " << literal << " in \"" << text << "\" from " << from;
     }
-    const std::size_t from = text.empty() ? 0 : random() % (text.size() + 1);
-    const char* want = NaiveFind(text.c_str() + from, literal.c_str());
-    const char* got = find_literal(text.c_str() + from, literal.c_str(), literal.size());
-    ASSERT_EQ(got, want) << literal << " in \"" << text << "\" from " << from;
   }
 }
 
@@ -106,29 +157,36 @@ TEST(PrefixScan, BlocksAndPlainScanAgree) {
   }
 }
 
-// The block search and the plain one agree from every position, on texts
-// long enough for several blocks and literals whose second tested byte
-// lies up to 31 bytes on.
+// The block searches and the plain ones agree from every position, on texts
+// long enough for several blocks and literals whose probe bytes lie up to
+// 40 bytes apart.
 TEST(FindLiteral, BlocksAndPlainSearchAgree) {
-  std::mt19937 random(31);
-  for (int round = 0; round < 300; ++round) {
-    std::string text(random() % 300, 'a');
-    for (char& c : text) {
-      c = "aab S"[random() % 5];
+  const struct {
+    bool length_known;
+    const LiteralSearch& blocks;
+    const LiteralSearch& plain;
+  } pairs[] = {{false, kLiteralSearches[0], kLiteralSearches[1]},
+               {true, kLiteralSearches[2], kLiteralSearches[3]}};
+  for (const auto& pair : pairs) {
+    if (!literal_search_in_blocks(pair.length_known)) {
+      std::printf("%s: no block search in this build, on this processor\n", pair.blocks.name);
+      continue;
     }
-    std::string literal(2 + random() % 39, 'a');
-    for (char& c : literal) {
-      c = "ab S"[random() % 4];
+    generator::Generator generate(31, generator::kShapes);
+    for (int round = 0; round < 300; ++round) {
+      std::string text = generate.TextFrom("aab S", 299);
+      std::string literal = "a" + generate.TextFrom("ab S", 39);
+      if (round % 3 == 0 && text.size() > literal.size()) {
+        text.replace(generate.Random()() % (text.size() - literal.size()), literal.size(), literal);
+      }
+      for (std::size_t from = 0; from <= text.size(); ++from) {
+        ASSERT_EQ(Find(pair.blocks, text, from, literal), Find(pair.plain, text, from, literal))
+            << pair.blocks.name << ": " << literal << " in \"" << text << "\" from " << from;
+      }
     }
-    if (round % 3 == 0 && text.size() > literal.size()) {
-      text.replace(random() % (text.size() - literal.size()), literal.size(), literal);
-    }
-    for (std::size_t from = 0; from <= text.size(); ++from) {
-      const char* at = text.c_str() + from;
-      ASSERT_EQ(find_literal(at, literal.c_str(), literal.size()),
-                find_literal_plain(at, literal.c_str(), literal.size()))
-          << literal << " in \"" << text << "\" from " << from;
-    }
+  }
+  if (!literal_search_in_blocks(false) && !literal_search_in_blocks(true)) {
+    GTEST_SKIP() << "no block search in this build: it would compare the plain search with itself";
   }
 }
 

@@ -136,6 +136,17 @@ TEST_F(RegExpScripted, NegativeSearchResultThrowsAndObjectStaysUsable) {
   EXPECT_EQ(regexp.GetMatch(0), "bc");
 }
 
+TEST_F(RegExpScripted, NegativeSearchResultEndsAReplaceWithItsCode) {
+  CRegExp regexp("x");
+  Script().regexec_result = RE_ENOMEM;
+  try {
+    regexp.Replace("abc", "y");
+    ADD_FAILURE() << "no exception";
+  } catch (const CRegExpException& error) {
+    EXPECT_EQ(error.GetCode(), RE_ENOMEM);
+  }
+}
+
 TEST_F(RegExpScripted, ZeroSearchResultIsNoMatch) {
   Script().regexec_result = 0;
   CRegExp regexp("x");

@@ -87,4 +87,17 @@ const std::vector<std::string>& CommonTexts() {
   return texts;
 }
 
+const std::vector<std::string>& OptionTexts() {
+  static const std::vector<std::string> texts = {
+      "From here\nFrom there\n",
+      "a\nb\n\nab\n",
+      "the The THE tHe\nthe",
+      "Sherlock HOLMES sherlock holmes Watson",
+      "caf\xC3\xA9 \xE2\x82\xAC x\xF0\x9F\x98\x80y",
+      "\xC3 \x80\xE2\x82" "ab\xED\xA0\x80\xFF",
+      "ABC abc aBc 123\n",
+  };
+  return texts;
+}
+
 }  // namespace cases

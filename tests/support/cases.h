@@ -21,6 +21,10 @@ const std::vector<Chosen>& ChosenCases();
 // Texts that every chosen expression is searched in as well.
 const std::vector<std::string>& CommonTexts();
 
+// Texts where the compile options show: lines, letters in both cases,
+// UTF-8 characters and stray bytes.
+const std::vector<std::string>& OptionTexts();
+
 }  // namespace cases
 
 #endif

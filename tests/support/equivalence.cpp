@@ -2,14 +2,13 @@
 // against the reference backtracker.
 #include "tests/support/equivalence.h"
 
+#include <algorithm>
 #include <cstring>
-#include <string>
-#include <utility>
 
 #include "engine/lazy_dfa.h"
 #include "engine/match_state.h"
-#include "engine/program.h"
 #include "engine/strategy.h"
+#include "engine/program.h"
 #include "fuzz/printable.h"
 #include "fuzz/search_budget.h"
 #include "tests/support/reference_search.h"
@@ -115,6 +114,7 @@ class LazyDfa final : public Searcher {
   re_dfa_cache cache_;
 };
 
+// Null where the DFA does not take the program.
 template <std::size_t kCacheBytes>
 std::unique_ptr<Searcher> PrepareLazyDfa(const re_program* prog) {
   re_dfa* dfa = nullptr;
@@ -124,90 +124,56 @@ std::unique_ptr<Searcher> PrepareLazyDfa(const re_program* prog) {
   return std::make_unique<LazyDfa<kCacheBytes>>(prog, dfa);
 }
 
-// The lazy DFA as a strategy of the prepared matcher (forced, whatever
-// re_prepare would choose), through re_find with a scratch of its own.
-template <std::size_t kCacheBytes>
-class DfaStrategy final : public Searcher {
+// The prepared matcher, with a scratch of its own (or none, the call's own),
+// its strategy as re_prepare chooses it or the one forced.
+class Prepared final : public Searcher {
  public:
-  DfaStrategy(re_matcher* matcher, re_scratch* scratch) : matcher_(matcher), scratch_(scratch) {}
-  ~DfaStrategy() override {
+  Prepared(re_matcher* matcher, bool scratch, bool stats) : matcher_(matcher), stats_(stats) {
+    if (scratch && re_scratch_new(&scratch_) != RE_OK) {
+      scratch_ = nullptr;
+    }
+  }
+  ~Prepared() override {
     re_scratch_release(scratch_);
     re_matcher_release(matcher_);
   }
-  DfaStrategy(const DfaStrategy&) = delete;
-  DfaStrategy& operator=(const DfaStrategy&) = delete;
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
   int Search(const char* text, int32_t length, int32_t offset, int nspans,
              re_span* spans) override {
-    return re_find(matcher_, scratch_, text, length, offset, nspans, spans, nullptr);
+    re_search_stats stats;
+    return re_find(matcher_, scratch_, text, length, offset, nspans, spans,
+                   stats_ ? &stats : nullptr);
   }
 
  private:
   re_matcher* matcher_;
-  re_scratch* scratch_;
+  re_scratch* scratch_ = nullptr;
+  bool stats_;
 };
 
-template <std::size_t kCacheBytes>
-std::unique_ptr<Searcher> PrepareDfaStrategy(const re_program* prog) {
-  re_match_options options;
-  options.dfa_cache_bytes = kCacheBytes;
-  re_matcher* matcher = nullptr;
-  if (re_prepare_with_strategy(&matcher, prog, "lazy DFA, any program", options) != RE_OK) {
-    return nullptr;
-  }
-  re_scratch* scratch = nullptr;
-  if (re_scratch_new(&scratch) != RE_OK) {
-    re_matcher_release(matcher);
-    return nullptr;
-  }
-  return std::make_unique<DfaStrategy<kCacheBytes>>(matcher, scratch);
-}
-
-// re_find on a matcher prepared with the strategy at kIndex in the table,
-// forced (-1: the one re_prepare chooses); no row for a program that strategy
-// cannot serve, nor past the table's end. No scratch: each call has its own.
-template <int kIndex>
-class Forced final : public Searcher {
- public:
-  explicit Forced(re_matcher* matcher) : matcher_(matcher) {}
-  ~Forced() override { re_matcher_release(matcher_); }
-  Forced(const Forced&) = delete;
-  Forced& operator=(const Forced&) = delete;
-  int Search(const char* text, int32_t length, int32_t offset, int nspans,
-             re_span* spans) override {
-    return re_find(matcher_, nullptr, text, length, offset, nspans, spans, nullptr);
-  }
-
- private:
-  re_matcher* matcher_;
-};
-
-// re_find on the matcher re_prepare gives, its strategy chosen.
-std::unique_ptr<Searcher> PrepareChosen(const re_program* prog) {
-  re_matcher* matcher = nullptr;
-  if (re_prepare(&matcher, prog) != RE_OK) {
-    return nullptr;
-  }
-  return std::make_unique<Forced<-1>>(matcher);
-}
-
-template <int kIndex>
-std::unique_ptr<Searcher> PrepareForced(const re_program* prog) {
-  const re_strategy* strategy = strategy_at(kIndex);
-  re_matcher* matcher = nullptr;
-  if (strategy == nullptr || re_prepare_with_strategy(&matcher, prog, strategy->name) != RE_OK) {
-    return nullptr;
-  }
-  return std::make_unique<Forced<kIndex>>(matcher);
-}
-
-// Rows for the strategy table's entries, named after them.
-template <int... kIndex>
-void AddForcedRows(std::vector<SearchPath>* paths, std::integer_sequence<int, kIndex...>) {
-  static const std::string names[] = {std::string("re_find by ") + (strategy_at(kIndex) != nullptr
-                                                                        ? strategy_at(kIndex)->name
-                                                                        : "-")...};
-  int i = 0;
-  (paths->push_back({names[i++].c_str(), PrepareForced<kIndex>, false, true}), ...);
+// dfa_cache_bytes: the lazy DFA's cache bound, 0 for the default.
+SearchPath PreparedRow(const std::string& name, const char* strategy, bool scratch, bool stats,
+                       std::size_t dfa_cache_bytes = 0) {
+  SearchPath row{name,
+          [strategy, scratch, stats, dfa_cache_bytes](
+              const re_program* prog) -> std::unique_ptr<Searcher> {
+            re_match_options options;
+            if (dfa_cache_bytes != 0) {
+              options.dfa_cache_bytes = dfa_cache_bytes;
+            }
+            re_matcher* matcher = nullptr;
+            const int prepared = strategy == nullptr
+                                     ? re_prepare(&matcher, prog)
+                                     : re_prepare_with_strategy(&matcher, prog, strategy, options);
+            if (prepared != RE_OK) {
+              return nullptr;  // a forced strategy that does not serve the program
+            }
+            return std::make_unique<Prepared>(matcher, scratch, stats);
+          },
+          false, false};
+  row.forced = strategy != nullptr;
+  return row;
 }
 
 }  // namespace
@@ -227,27 +193,44 @@ int SearchMemoAtOnce(const re_program* prog, const char* text, int32_t length, i
   return Variant<true, true, true, false>(prog, text, length, offset, nspans, spans);
 }
 
-const std::vector<SearchPath>& SearchPaths() {
-  static std::vector<SearchPath> paths = {
-      {"re_search", Prepare<SearchPublic>, false},
-      {"re_search with statistics", Prepare<WithStatistics>, false},
-      {"regexec", Prepare<FromStart>, true},
-      {"no memo", Prepare<Variant<false, false, true, false>>, false},
-      {"memo at once", Prepare<SearchMemoAtOnce>, false},
-      {"memo at once with statistics", Prepare<Variant<true, true, true, true>>, false},
-      {"no plan, no memo", Prepare<SearchPlain>, false},
-      {"no plan, no memo, with statistics", Prepare<Variant<false, false, false, true>>, false},
-      {"lazy DFA, smallest cache", PrepareLazyDfa<RE_DFA_CACHE_MIN_BYTES>, false},
-      {"lazy DFA, default cache", PrepareLazyDfa<RE_DFA_CACHE_DEFAULT_BYTES>, false},
-      {"lazy DFA strategy, smallest cache", PrepareDfaStrategy<RE_DFA_CACHE_MIN_BYTES>, false},
-      {"lazy DFA strategy, default cache", PrepareDfaStrategy<RE_DFA_CACHE_DEFAULT_BYTES>, false},
+std::vector<SearchPath> BaseRows() {
+  return {
+      {"re_search", Prepare<SearchPublic>, false, false},
+      {"re_search with statistics", Prepare<WithStatistics>, false, false},
+      {"regexec", Prepare<FromStart>, true, false},
+      {"no memo", Prepare<Variant<false, false, true, false>>, false, true},
+      {"memo at once", Prepare<SearchMemoAtOnce>, false, false},
+      {"memo at once with statistics", Prepare<Variant<true, true, true, true>>, false, false},
+      {"no plan, no memo", Prepare<SearchPlain>, false, true},
+      {"no plan, no memo, with statistics", Prepare<Variant<false, false, false, true>>, false,
+       true},
+      {"lazy DFA, smallest cache", PrepareLazyDfa<RE_DFA_CACHE_MIN_BYTES>, false, false},
+      {"lazy DFA, default cache", PrepareLazyDfa<RE_DFA_CACHE_DEFAULT_BYTES>, false, false},
   };
-  static const bool forced = [] {
-    paths.push_back({"re_find", PrepareChosen, false, true});
-    AddForcedRows(&paths, std::make_integer_sequence<int, kForcedStrategyRows>());
-    return true;
-  }();
-  (void)forced;
+}
+
+namespace {
+
+std::vector<SearchPath> AllRows() {
+  std::vector<SearchPath> rows = BaseRows();
+  rows.push_back(PreparedRow("re_find", nullptr, true, false));
+  rows.push_back(PreparedRow("re_find with statistics", nullptr, true, true));
+  rows.push_back(PreparedRow("re_find, no scratch", nullptr, false, false));
+  for (int i = 0; strategy_at(i) != nullptr; ++i) {
+    const char* name = strategy_at(i)->name;
+    rows.push_back(PreparedRow(std::string("re_find, strategy \"") + name + "\"", name, true, false));
+  }
+  // The lazy DFA forced on any program it takes, its cache the smallest too.
+  rows.push_back(PreparedRow("lazy DFA strategy, smallest cache", "lazy DFA, any program", true,
+                             false, RE_DFA_CACHE_MIN_BYTES));
+  rows.back().forced = true;
+  return rows;
+}
+
+}  // namespace
+
+const std::vector<SearchPath>& SearchPaths() {
+  static const std::vector<SearchPath> paths = AllRows();
   return paths;
 }
 
@@ -263,8 +246,8 @@ Outcome Run(SearchFunction fn, const re_program* prog, const std::string& text, 
 
 Outcome Reference(const re_program* prog, const std::string& text, int32_t offset) {
   Outcome out;
-  out.result =
-      reference::Search(prog, text.c_str(), static_cast<int32_t>(text.size()), offset, &out.spans);
+  out.result = reference::Search(prog, text.c_str(), static_cast<int32_t>(text.size()), offset,
+                                 &out.spans);
   return out;
 }
 
@@ -273,11 +256,8 @@ struct Harness::Prepared {
   std::unique_ptr<Searcher> searcher;
 };
 
-Harness::Harness(const re_program* prog, bool damaged) : prog_(prog) {
+Harness::Harness(const re_program* prog) : prog_(prog) {
   for (const SearchPath& path : SearchPaths()) {
-    if (path.forced_strategy && damaged) {
-      continue;  // prepared matchers plan from the program's shape
-    }
     std::unique_ptr<Searcher> searcher = path.prepare(prog);
     if (searcher != nullptr) {
       paths_.push_back(std::make_unique<Prepared>(Prepared{&path, std::move(searcher)}));
@@ -288,6 +268,21 @@ Harness::Harness(const re_program* prog, bool damaged) : prog_(prog) {
 Harness::~Harness() = default;
 
 namespace {
+
+// Whether the program's must-text stands in text from offset on; a folded
+// one (a case-insensitive program's) in any case of its letters.
+bool MustTextStands(const re_program* prog, const std::string& text, int32_t offset) {
+  std::vector<char> bytes(static_cast<std::size_t>(prog->must_len));
+  const int32_t length = re_must_text_bytes(prog, bytes.data(), prog->must_len);
+  const bool folded = re_must_text_folded(prog);
+  const auto same = [folded](char c, char must) {
+    const auto lower = static_cast<unsigned char>(must);
+    return c == must || (folded && re_is_lower(lower) && (static_cast<unsigned char>(c) | 0x20) == lower);
+  };
+  const std::string rest = text.substr(static_cast<std::size_t>(offset));
+  return std::search(rest.begin(), rest.end(), bytes.begin(), bytes.begin() + length, same) !=
+         rest.end();
+}
 
 // What re_search must write given the reference's answer: the groups' spans
 // on a match and -1 in the rest of the nspans entries; on no match every
@@ -310,22 +305,18 @@ std::string Contract(const Outcome& got, const Outcome& want, const re_program* 
     untouched = untouched && got.spans[i].start == kUntouched && got.spans[i].end == kUntouched;
   }
   if (want.result == 0 && untouched && entries > 0) {
-    const bool must_missing =
-        prog->must_text != nullptr &&
-        std::strstr(
-            text.c_str() + offset,
-            std::string(prog->must_text, static_cast<std::size_t>(prog->must_len)).c_str()) ==
-            nullptr;
+    const bool must_missing = prog->must_text != nullptr && !MustTextStands(prog, text, offset);
     const bool no_attempt = prog->anchored != 0 && offset > 0;
     return must_missing || no_attempt ? "" : "a failed search left the entries untouched";
   }
   for (std::size_t i = 0; i < entries; ++i) {
-    const re_span expected =
-        want.result == 1 && i < want.spans.size() ? want.spans[i] : re_span{-1, -1};
+    const re_span expected = want.result == 1 && i < want.spans.size() ? want.spans[i]
+                                                                        : re_span{-1, -1};
     if (got.spans[i].start != expected.start || got.spans[i].end != expected.end) {
-      return "entry " + std::to_string(i) + " is (" + std::to_string(got.spans[i].start) + "," +
-             std::to_string(got.spans[i].end) + "), the reference (" +
-             std::to_string(expected.start) + "," + std::to_string(expected.end) + ")";
+      return "entry " + std::to_string(i) + " is (" +
+             std::to_string(got.spans[i].start) + "," + std::to_string(got.spans[i].end) +
+             "), the reference (" + std::to_string(expected.start) + "," +
+             std::to_string(expected.end) + ")";
     }
   }
   return "";
@@ -336,15 +327,14 @@ Outcome RunSearcher(Searcher& searcher, const char* text, int32_t length, int32_
   Outcome out;
   out.spans.assign(static_cast<std::size_t>(nspans > 0 ? nspans : 0) + 1,
                    re_span{kUntouched, kUntouched});
-  out.result =
-      searcher.Search(text, length, offset, nspans, null_spans ? nullptr : out.spans.data());
+  out.result = searcher.Search(text, length, offset, nspans, null_spans ? nullptr : out.spans.data());
   return out;
 }
 
 }  // namespace
 
 std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t offset,
-                             bool use_reference, bool span_arrays) {
+                             bool use_reference, const Coverage& coverage) {
   const Outcome want = use_reference ? Reference(prog_, text, offset) : Outcome{};
   if (want.result == reference::kUnreadable) {
     return "the reference cannot read the program\n";
@@ -353,7 +343,7 @@ std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t of
   const int groups = prog_->group_count;
   std::string faults;
   const auto where = [&](const Prepared& p, int nspans, bool null_spans) {
-    return std::string(p.path->name) + " on " + Printable(text) + " from " +
+    return p.path->name + " on " + Printable(text) + " from " +
            std::to_string(offset) + (length < 0 ? ", length measured" : "") + ", nspans " +
            std::to_string(nspans) + (null_spans ? " (null)" : "") + ": ";
   };
@@ -365,7 +355,7 @@ std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t of
     bool null_spans;
   };
   std::vector<Array> arrays = {{groups, false}};
-  if (offset == 0 && span_arrays) {
+  if (offset == 0 && coverage.span_arrays) {
     arrays.insert(arrays.end(), {{1, false}, {0, false}, {0, true}, {groups, true}});
     if (groups > 2) {
       arrays.push_back({groups / 2 + 1, false});
@@ -375,7 +365,9 @@ std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t of
     Outcome first;
     for (std::size_t i = 0; i < paths_.size(); ++i) {
       Prepared& p = *paths_[i];
-      if (p.path->from_start_only && offset != 0) {
+      if ((p.path->from_start_only && offset != 0) ||
+          (p.path->unbounded && !coverage.unbounded_rows) ||
+          (p.path->forced && !coverage.forced_rows)) {
         continue;
       }
       const Outcome got =
@@ -386,9 +378,8 @@ std::string Harness::CheckAt(const std::string& text, int32_t length, int32_t of
       } else if (!use_reference) {
         first = got;
         const re_span guard = got.spans.back();
-        broken = guard.start == kUntouched && guard.end == kUntouched
-                     ? ""
-                     : "wrote an entry past nspans";
+        broken = guard.start == kUntouched && guard.end == kUntouched ? ""
+                                                                      : "wrote an entry past nspans";
       } else if (array.null_spans) {
         first = got;
         broken = got.result == want.result ? ""
@@ -413,21 +404,33 @@ std::string Harness::Check(const std::string& text, Coverage coverage) {
   const bool use_reference = coverage.reference && text.size() <= kReferenceTextLimit;
   for (int32_t offset = 0; offset <= last; ++offset) {
     if (coverage.length_given) {
-      faults += CheckAt(text, size, offset, use_reference, coverage.span_arrays);
+      faults += CheckAt(text, size, offset, use_reference, coverage);
     }
     if (coverage.length_measured) {
-      faults += CheckAt(text, -1, offset, use_reference, coverage.span_arrays);
+      faults += CheckAt(text, -1, offset, use_reference, coverage);
     }
   }
   return faults;
 }
 
+const std::vector<CompileOption>& CompileOptions() {
+  static const std::vector<CompileOption> rows = {
+      {"no options", 0},
+      {"ignoring case", RE_OPT_ICASE},
+      {"UTF-8", RE_OPT_UTF8},
+      {"multi-line", RE_OPT_MULTILINE},
+      {"every option", RE_OPT_ICASE | RE_OPT_UTF8 | RE_OPT_MULTILINE},
+  };
+  return rows;
+}
+
 std::string CheckExpression(const std::string& expr, const std::vector<std::string>& texts,
-                            Coverage coverage) {
+                            Coverage coverage, unsigned options) {
   re_program* raw = nullptr;
-  const int code = re_compile(&raw, expr.c_str());
+  const int code = re_compile_with(&raw, expr.c_str(), options, nullptr);
   if (code != RE_OK) {
-    return Printable(expr) + ": compile gives " + std::to_string(code) + "\n";
+    return Printable(expr) + ": compile with options " + std::to_string(options) + " gives " +
+           std::to_string(code) + "\n";
   }
   const std::unique_ptr<re_program, void (*)(re_program*)> prog(raw, re_release);
   Harness harness(prog.get());
@@ -439,9 +442,14 @@ std::string CheckExpression(const std::string& expr, const std::vector<std::stri
         fennick_budget::TextLengthCap(expr, kEveryOffsetBudget, text.size()) >= text.size();
     Coverage costly = kFromStart;
     costly.span_arrays = false;
+    if (text.size() > kUnboundedTextLimit) {
+      costly.reference = false;
+      costly.unbounded_rows = false;
+    }
     const std::string found = harness.Check(text, affordable ? coverage : costly);
     if (!found.empty()) {
-      faults += Printable(expr) + ":\n" + found;
+      faults += Printable(expr) + (options != 0 ? " with options " + std::to_string(options) : "") +
+                ":\n" + found;
     }
   }
   return faults;

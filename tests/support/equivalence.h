@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,22 +57,22 @@ class Searcher {
 };
 
 // A row: its name, how it is set up for a program (null when it does not
-// apply to that program), and whether it searches from the text's start
-// only, measuring the text itself (regexec).
+// apply to that program), whether it searches from the text's start only,
+// measuring the text itself (regexec), and whether its work may grow
+// exponentially with the text (no memo), as the reference's does.
 struct SearchPath {
-  const char* name;
-  std::unique_ptr<Searcher> (*prepare)(const re_program* prog);
+  std::string name;
+  std::function<std::unique_ptr<Searcher>(const re_program* prog)> prepare;
   bool from_start_only;
-  // re_find on a prepared matcher: on sound programs only, since where a
-  // strategy meets a damaged program's damage depends on the places it tries.
-  bool forced_strategy = false;
+  bool unbounded;
+  // A strategy forced on the program rather than chosen for it: on a damaged
+  // program it may meet the damage where the chosen one would not.
+  bool forced = false;
 };
 
 // Every row, the public re_search first: the others must write what it writes.
-// Then re_find, its strategy chosen and each strategy of the table forced in
-// turn, for the first kForcedStrategyRows of them (equivalence_test checks
-// that this covers all).
-constexpr int kForcedStrategyRows = 16;
+// The prepared matcher has a row as re_prepare chooses, and one for each of
+// its strategies forced on every program it serves.
 const std::vector<SearchPath>& SearchPaths();
 
 // The plain reference as an outcome (every entry of the program's spans);
@@ -91,10 +92,16 @@ struct Coverage {
   // From the text's start, fewer span entries than the groups and none as
   // well as every one.
   bool span_arrays = true;
+  // The rows without a memo; without them (and without the reference) a
+  // text of a pathological expression costs what re_search makes of it.
+  bool unbounded_rows = true;
+  // The prepared matcher with each strategy forced; a damaged program's
+  // search leaves them out.
+  bool forced_rows = true;
 };
 
 // From the text's start, the length measured: what regexec sees.
-constexpr Coverage kFromStart{false, false, true, true, true};
+constexpr Coverage kFromStart{false, false, true, true, true, true, true};
 
 // Texts longer than this are not given to the reference, whose recursion
 // would outgrow a thread's stack; the rows are held to one another there.
@@ -104,10 +111,7 @@ constexpr std::size_t kReferenceTextLimit = 2000;
 // line, empty when there is none.
 class Harness {
  public:
-  // damaged: the program is damaged; the rows of prepared matchers are left
-  // out (they plan from the program's shape) and Check holds the rows to one
-  // another only (Coverage::reference false).
-  explicit Harness(const re_program* prog, bool damaged = false);
+  explicit Harness(const re_program* prog);
   ~Harness();
   Harness(const Harness&) = delete;
   Harness& operator=(const Harness&) = delete;
@@ -117,7 +121,7 @@ class Harness {
  private:
   struct Prepared;
   std::string CheckAt(const std::string& text, int32_t length, int32_t offset, bool use_reference,
-                      bool span_arrays);
+                      const Coverage& coverage);
 
   const re_program* prog_;
   std::vector<std::unique_ptr<Prepared>> paths_;
@@ -126,13 +130,26 @@ class Harness {
 // Backtracking steps (as fuzz/search_budget.h reckons them) that one search
 // of CheckExpression may take for its text to be searched from every offset;
 // a costlier text is searched from its start only, with every span, as
-// regexec would.
+// regexec would, and a costlier one still that is longer than
+// kUnboundedTextLimit by the rows with a memo alone, held to one another.
 constexpr double kEveryOffsetBudget = 1e6;
+// The longest text of a costly expression that the reference and the rows
+// without a memo search: '(.+)+x' fails on 27 bytes in a few million steps.
+constexpr std::size_t kUnboundedTextLimit = 27;
 
-// Compiles expr and checks every text: the faults, prefixed by what was
-// searched. A refused expression is a fault too.
+// The compile options a program may be built with, one row each: the
+// harness checks the programs they compile like any other. A new option is
+// one more row.
+struct CompileOption {
+  const char* name;
+  unsigned options;  // RE_OPT_* bits for re_compile_with
+};
+const std::vector<CompileOption>& CompileOptions();
+
+// Compiles expr (with options) and checks every text: the faults, prefixed
+// by what was searched. A refused expression is a fault too.
 std::string CheckExpression(const std::string& expr, const std::vector<std::string>& texts,
-                            Coverage coverage = Coverage{});
+                            Coverage coverage = Coverage{}, unsigned options = 0);
 
 }  // namespace equivalence
 

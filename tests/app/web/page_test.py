@@ -24,6 +24,7 @@ import unittest
 
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
@@ -36,6 +37,7 @@ RESULT_WAIT_S = 20
 RESPONSIVE_WAIT_S = 5
 DESKTOP_SIZE = (1000, 1100)
 PHONE_SIZE = (390, 844)
+PANEL_SHOT_HEIGHT = 4000
 
 WEB_DIR = None
 SCREENSHOT_DIR = None
@@ -270,6 +272,47 @@ def marked_matches(index):
         ".map((e) => e.dataset.match)).size;", index)
 
 
+def open_panel(name):
+    """Opens a panel (a details element) if it is closed, and waits for its results."""
+    panel = driver.find_element(By.CSS_SELECTOR, f"details.panel[data-panel='{name}']")
+    if panel.get_attribute("open") is None:
+        panel.find_element(By.TAG_NAME, "summary").click()
+    wait_until_idle()
+    return panel
+
+
+def explained_parts():
+    """The explanation tree flattened parent first: (depth, words, start, end)."""
+    return driver.execute_script("""
+        const rows = [];
+        const walk = (list, depth) => {
+          for (const item of list.children) {
+            const part = item.querySelector(':scope > .part');
+            rows.push([depth, part.textContent, Number(part.dataset.start),
+                       Number(part.dataset.end)]);
+            const inner = item.querySelector(':scope > ul');
+            if (inner) walk(inner, depth + 1);
+          }
+        };
+        const top = document.querySelector('#explanation > ul');
+        if (top) walk(top, 0);
+        return rows;""")
+
+
+def step_count():
+    return int(field("step-slider").get_attribute("max")) + 1
+
+
+def go_to_step(i):
+    driver.execute_script(
+        "const slider = document.getElementById('step-slider'); slider.value = arguments[0];"
+        "slider.dispatchEvent(new Event('input', {bubbles: true}));", i)
+
+
+def step_line():
+    return driver.find_element(By.CSS_SELECTOR, "#step-info .step-line").text
+
+
 # ---- The cases --------------------------------------------------------------------
 
 # expression, text, result lines, highlighted text of each group (by number)
@@ -343,7 +386,42 @@ ALL_MATCHES = [
 ]
 
 
+# expression, samples, template: each sample replaced as fennick-cli --replace does
+REPLACEMENTS = [
+    ("(\\w+)@(\\w+)", ["mail bob@example or ann@test", "none here"], "$2:$1"),
+    ("x*", ["axxb"], "[$0]"),
+    ("(a)|(b)", ["abc"], "<$1|${2}>$$"),
+    ("\u00e9", ["caf\u00e9 \u00e9t\u00e9"], "e"),
+    ("", ["ab"], "-"),
+]
+
+# expressions explained as fennick-cli --explain does
+EXPLAINED = [
+    "a(b|c)+d$",
+    "^\\<[^a-c]*\\>.?",
+    "(a)(b(c))|\\d\\W",
+    "",
+    "caf\u00e9",
+]
+
+# expression, text: each step of the first search as fennick-cli --trace prints it
+TRACED = [
+    ("a(b|c)+d", "xabd"),
+    ("x*", ""),
+    ("(a|ab)c", "abc"),
+    ("\\<b", "a b"),
+    ("z", "abc"),
+]
+
+
 class PageTest(unittest.TestCase):
+    def need_panel_exports(self):
+        """The replacement, explanation and trace come from the module's own
+        exports; a module built before they were added is skipped, loudly."""
+        with open(os.path.join(WEB_DIR, "fennick_api.js"), encoding="utf-8") as api:
+            if "function fennickExplain" not in api.read():
+                self.skipTest("this module has no replacement, explanation or trace exports")
+
     def setUp(self):
         driver.set_window_size(*DESKTOP_SIZE)
         driver.get(page_url())
@@ -507,8 +585,11 @@ class PageTest(unittest.TestCase):
         expression = "(\u00e9|#)+%?"
         type_into("expression", expression)
         set_samples(samples)
+        set_options("opt-icase", "opt-multiline")
         field("reference-panel").find_element(By.TAG_NAME, "summary").click()
         field("program-panel").find_element(By.TAG_NAME, "summary").click()
+        open_panel("replace")
+        type_into("replacement", "<$1> ${0}$$ \u00e9")
         show_sample(3)
         before = listed_matches()
         field("copy-link").click()
@@ -521,7 +602,10 @@ class PageTest(unittest.TestCase):
         wait_until_idle()
         self.assertEqual(field("expression").get_attribute("value"), expression)
         self.assertEqual([f.get_attribute("value") for f in sample_fields()], samples)
+        self.assertEqual(field("replacement").get_attribute("value"), "<$1> ${0}$$ \u00e9")
+        self.assertEqual(page_flags(), ["-i", "--multiline"])
         self.assertEqual(field("reference-panel").get_attribute("open"), "true")
+        self.assertEqual(field("replace-panel").get_attribute("open"), "true")
         self.assertIsNone(field("program-panel").get_attribute("open"))
         show_sample(3)
         self.assertEqual(listed_matches(), before)
@@ -588,6 +672,166 @@ class PageTest(unittest.TestCase):
         self.assertFalse(field("expression-error").is_displayed())
         self.assertTrue(field("status").text.startswith("Searched in"))
 
+    # ---- The replacement ------------------------------------------------------------
+
+    def test_replacement_of_each_sample_is_that_of_the_command_line(self):
+        self.need_panel_exports()
+        open_panel("replace")
+        for expression, samples, template in REPLACEMENTS:
+            with self.subTest(expression=expression, template=template):
+                type_into("expression", expression)
+                type_into("replacement", template)
+                set_samples(samples)
+                shown = driver.execute_script(
+                    "return [...document.querySelectorAll('#replaced pre')]"
+                    ".map((pre) => pre.textContent);")
+                expected = []
+                for text in samples:
+                    status, out = cli("--replace", template, "--", expression, text)
+                    self.assertIn(status, (0, 1))
+                    expected.append(out.decode("utf-8")[:-1])  # the line feed it ends with
+                self.assertEqual(shown, expected)
+                self.assertFalse(field("replacement-error").is_displayed())
+
+    def test_a_faulty_template_shows_where_as_the_command_line_does(self):
+        self.need_panel_exports()
+        open_panel("replace")
+        type_into("expression", "(a)b")
+        field("match").send_keys("ab")
+        for template in ["$2", "x$", "a$b", "${1", "${12}", "\u00e9$x"]:
+            with self.subTest(template=template):
+                type_into("replacement", template)
+                wait_until_idle()
+                status, out = cli("--replace", template, "--", "(a)b", "ab")
+                self.assertEqual(status, 2)
+                error = subprocess.run([cli_path(), "--replace", template, "--", "(a)b", "ab"],
+                                       capture_output=True).stderr.decode("utf-8")
+                words = error.split("--replace: ", 1)[1].split("\n", 1)[0]  # "..., at offset N:"
+                self.assertEqual(field("replacement-why").text, "Why: " + words[:-1])
+                offset = int(words.rsplit(" ", 1)[1].rstrip(":"))
+                caret = field("replacement-caret").text.split("\n")
+                self.assertEqual(caret, [template,
+                                         " " * len(template.encode()[:offset].decode()) + "^"])
+                self.assertEqual(driver.find_elements(By.CSS_SELECTOR, "#replaced pre"), [])
+        type_into("replacement", "<$1>")
+        wait_until_idle()
+        self.assertFalse(field("replacement-error").is_displayed())
+        self.assertEqual(field("replaced").text, "<a>")
+
+    # ---- The explanation --------------------------------------------------------------
+
+    def test_explanation_is_that_of_the_command_line(self):
+        self.need_panel_exports()
+        for expression in EXPLAINED:
+            with self.subTest(expression=expression):
+                type_into("expression", expression)
+                wait_until_idle()
+                parts = explained_parts()
+                status, out = cli("--explain", "--", expression)
+                self.assertEqual(status, 0)
+                lines = out.splitlines()
+                self.assertEqual(len(parts), len(lines))
+                source = expression.encode()
+                # each line: the indented words, then in a column the bytes the part stands for
+                for (depth, words, start, end), line in zip(parts, lines):
+                    head = ("  " * depth + words).encode()
+                    self.assertTrue(line.startswith(head), (line, head))
+                    rest = line[len(head):]
+                    column = source[start:end]
+                    self.assertTrue(rest.endswith(column), (line, column))
+                    gap = rest[:len(rest) - len(column)]
+                    self.assertEqual(gap.strip(b" "), b"", line)
+                    self.assertTrue(len(gap) >= 2 or column == b"", line)
+
+    def test_pointing_at_a_part_marks_it_in_the_expression(self):
+        self.need_panel_exports()
+        type_into("expression", "a(b|c\u00e9)+$")
+        wait_until_idle()
+        marked = lambda: driver.execute_script(
+            "const m = document.querySelector('#explained-expression mark');"
+            "return m ? m.textContent : null;")
+        parts = {words: element for element in
+                 driver.find_elements(By.CSS_SELECTOR, "#explanation .part")
+                 for words in [element.text]}
+        for words, expected in [("one or more of", "(b|c\u00e9)+"), ("group 1", "(b|c\u00e9)"),
+                                ("end of text", "$")]:
+            with self.subTest(part=words):
+                ActionChains(driver).move_to_element(parts[words]).perform()
+                self.assertEqual(marked(), expected)
+        self.assertEqual(field("explained-expression").text, "a(b|c\u00e9)+$")
+        type_into("expression", "(")
+        wait_until_idle()
+        self.assertEqual(explained_parts(), [])
+
+    # ---- The step debugger ------------------------------------------------------------
+
+    def test_steps_are_those_of_the_command_line(self):
+        self.need_panel_exports()
+        open_panel("debugger")
+        for expression, text in TRACED:
+            with self.subTest(expression=expression, text=text):
+                type_into("expression", expression)
+                type_into("match", text)
+                wait_until_idle()
+                status, out = cli("--trace", "--", expression, text)
+                expected = out.decode("utf-8").splitlines()
+                self.assertEqual(step_count(), len(expected))
+                shown = []
+                for i in range(len(expected)):
+                    go_to_step(i)
+                    shown.append(step_line())
+                self.assertEqual(shown, expected)
+
+    def test_a_step_marks_its_node_and_position(self):
+        self.need_panel_exports()
+        open_panel("debugger")
+        try_it("\u00e9(b|c)+d", "x\u00e9bcd")
+        for i in range(step_count()):
+            go_to_step(i)
+            node, offset = (int(field("step-info").get_attribute("data-" + key))
+                            for key in ("node", "offset"))
+            listed = driver.find_element(By.CSS_SELECTOR, "#step-listing mark.current").text
+            self.assertEqual(int(listed[:5]), node)
+            before = driver.execute_script(
+                "const range = document.createRange();"
+                "range.setStart(document.getElementById('step-text'), 0);"
+                "range.setEndBefore(document.getElementById('step-at'));"
+                "return range.toString();")
+            self.assertEqual(before, "x\u00e9bcd".encode()[:offset].decode("utf-8", "ignore"))
+            if "LITERAL" in step_line():
+                literal = step_line().split('"')[1]
+                marked = driver.find_element(By.CSS_SELECTOR, "#step-expression mark").text
+                self.assertEqual(marked, literal if literal != "\\xC3\\xA9" else "\u00e9")
+
+    def test_stepping_forward_and_back_and_a_cut_trace(self):
+        self.need_panel_exports()
+        open_panel("debugger")
+        try_it("a+b", "aab")
+        go_to_step(0)
+        first = step_line()
+        self.assertFalse(field("step-back").is_enabled())
+        field("step-forward").click()
+        field("step-forward").click()
+        self.assertEqual(field("step-slider").get_attribute("value"), "2")
+        field("step-back").click()
+        self.assertEqual(field("step-slider").get_attribute("value"), "1")
+        field("step-back").click()
+        self.assertEqual(step_line(), first)
+        go_to_step(step_count() - 1)
+        self.assertFalse(field("step-forward").is_enabled())
+        self.assertTrue(step_line().endswith("  ended"))
+        # more steps than are kept: the count of all, as --stats gives it
+        text = "ab" * 6000
+        put_into("match", text)
+        type_into("expression", "(a|b)*(c|d)")
+        wait_until_idle()
+        done = subprocess.run([cli_path(), "--stats", "--trace", "--", "(a|b)*(c|d)", text],
+                              capture_output=True)
+        total = [line for line in done.stderr.decode().splitlines()
+                 if line.startswith("stats: steps ")][0].split()[-1]
+        self.assertEqual(step_count(), 100000)
+        self.assertIn(f"({int(total):,} steps in all)", field("step-info").text)
+
     # ---- What the search did -------------------------------------------------------
 
     def test_why_no_match_and_the_steps(self):
@@ -644,7 +888,9 @@ class PageTest(unittest.TestCase):
         self.assertEqual([len(lines[0]), lines[1]], [1048577, "b"])
 
     def test_heavy_search_leaves_the_page_responsive(self):
-        # '.*.*' before a failing end tries every split at every start: hours here.
+        # '.*.*' before a failing end tries every split at every start: hours here,
+        # on bytes (the search that counts its steps takes no shortcut).
+        set_options()
         put_into("match", "a" * 300000 + "xa")
         wait_until_idle()
         type_into("expression", ".*.*x$")
@@ -687,10 +933,12 @@ class PageTest(unittest.TestCase):
         self.assertEqual(selected_line(), 0)
 
     def test_labels_are_those_of_the_dialog(self):
-        labels = {element.get_attribute("for"): element.text
+        labels = {element.get_attribute("for"): element.get_attribute("textContent").strip()
                   for element in driver.find_elements(By.TAG_NAME, "label")}
-        self.assertEqual({key: labels.get(key) for key in ["expression", "match"]},
-                         {"expression": "Regular Expression", "match": "Match"})
+        # the dialog's two, then the page's own
+        self.assertEqual(labels, {"expression": "Regular Expression", "match": "Match",
+                                  "opt-icase": "Ignore case", "opt-utf8": "UTF-8",
+                                  "opt-multiline": "Multi-line", "replacement": "Replace with"})
         results_label = field("results").get_attribute("aria-labelledby")
         self.assertEqual(field(results_label).text, "Results")
         self.assertEqual(field("try-it").text, "Try it!")
@@ -702,6 +950,27 @@ class PageTest(unittest.TestCase):
             "return document.documentElement.scrollWidth - document.documentElement.clientWidth;")
         self.assertLessEqual(overflow, 0)
 
+    # ---- Former bugs -----------------------------------------------------------------
+
+    def test_former_bug_why_no_match_told_after_a_match(self):
+        # The search after the last match fails, and its "why" was shown as if
+        # the sample had no match.
+        for expression, text in [("a(b|c)+", "xxabcbce"), ("(a|b)fox", "a bfox"), ("x", "x")]:
+            with self.subTest(expression=expression):
+                try_it(expression, text)
+                self.assertEqual(field("why").text, "")
+                self.assertEqual(driver.find_elements(By.ID, "furthest"), [])
+
+    def test_former_bug_a_damaged_link_said_nothing(self):
+        # Its message went to the message line, which the Try it that follows
+        # empties at once.
+        driver.get(page_url() + "#j=" + "e30")  # base64url of "{}": a setup with nothing in it
+        wait_until_idle()
+        self.assertEqual(field("expression").get_attribute("value"), "")
+        driver.get(page_url() + "#j=not-json")
+        wait_until_idle()
+        self.assertIn("no setup this page can read", field("link-note").text)
+
     @classmethod
     def tearDownClass(cls):
         if SCREENSHOT_DIR:
@@ -709,7 +978,9 @@ class PageTest(unittest.TestCase):
 
 
 def take_screenshots(directory):
-    """The README's pictures: the page after a Try it, at desktop and phone width."""
+    """The README's pictures: the page after a Try it, at desktop and phone width,
+    then each panel on its own: every match of two samples, the explanation with
+    a part pointed at, the replacement and the step debugger."""
     for size, name in [(DESKTOP_SIZE, "fennick-web.png"), (PHONE_SIZE, "fennick-web-phone.png")]:
         driver.set_window_size(*size)
         driver.get(page_url())
@@ -717,6 +988,32 @@ def take_screenshots(directory):
         try_it(r"(F|f)en+(ec|ick)", "The fennec fox")
         field("expression").click()
         driver.save_screenshot(os.path.join(directory, name))
+    # Tall enough that each panel is whole in the window: a picture of an
+    # element holds only what the window shows of it.
+    driver.set_window_size(DESKTOP_SIZE[0], PANEL_SHOT_HEIGHT)
+    driver.get(page_url())
+    WebDriverWait(driver, RESULT_WAIT_S).until(lambda d: field("version").text != "")
+    type_into("expression", r"(\w+)@(\w+)\.org")
+    set_samples(["mail ann@fennec.org or bob@desert.org, not eve@sand.net",
+                 "caf\u00e9@na\u00efve.org: no match in UTF-8's \\w, which is ASCII"])
+    open_panel("replace")
+    type_into("replacement", "$2 <$1>")
+    wait_until_idle()
+    field("sample-views").click()
+    shots = [("match-view", "fennick-web-matches.png"), ("matches-view", "fennick-web-list.png"),
+             ("replace-panel", "fennick-web-replace.png")]
+    for element_id, name in shots:
+        field(element_id).screenshot(os.path.join(directory, name))
+    ActionChains(driver).move_to_element(
+        [part for part in driver.find_elements(By.CSS_SELECTOR, "#explanation .part")
+         if part.text == "group 2"][0]).perform()
+    field("explain-panel").screenshot(os.path.join(directory, "fennick-web-explain.png"))
+    open_panel("debugger")
+    type_into("expression", "a(b|c)+d")
+    set_samples(["xabcbd"])
+    for _ in range(6):
+        field("step-forward").click()
+    field("debugger").screenshot(os.path.join(directory, "fennick-web-debugger.png"))
 
 
 if __name__ == "__main__":
