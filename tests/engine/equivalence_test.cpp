@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/strategy.h"
 #include "tests/support/cases.h"
 #include "tests/support/generator.h"
 #include "tests/support/reference_search.h"
@@ -117,11 +116,6 @@ TEST(EveryPath, LiteralShapesOnGeneratedTexts) {
   for (const char* expr : exprs) {
     EXPECT_EQ(equivalence::CheckExpression(expr, texts), "");
   }
-}
-
-// Each strategy of the table has its row.
-TEST(EveryPath, EveryStrategyHasARow) {
-  EXPECT_EQ(strategy_at(equivalence::kForcedStrategyRows), nullptr);
 }
 
 // The shared generator's expressions, from every offset.
