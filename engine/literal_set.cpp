@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "engine/match_state.h"
-
 #include "engine/vector_code.h"
 
 // The vector paths read only inside the text they are given (see vector_code.h).
@@ -51,6 +50,7 @@ bool re_literal_set::assign(const char* const literals[], const int lengths[], i
   shortest_ = *std::min_element(length_, length_ + count);
   build_tables();
   build_buckets();
+  path_ = choose_path();
   return true;
 }
 
@@ -484,7 +484,9 @@ bool re_literal_set::path_available(re_litset_path path) {
   }
 }
 
-re_litset_path re_literal_set::chosen_path() const {
+re_litset_path re_literal_set::chosen_path() const { return path_; }
+
+re_litset_path re_literal_set::choose_path() const {
   if (vector_fits_ && path_available(re_litset_path::avx2)) {
     return re_litset_path::avx2;
   }

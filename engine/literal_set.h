@@ -91,11 +91,13 @@ class re_literal_set {
   int verify(unsigned buckets, const char* text, std::size_t length, std::size_t p) const;
   void build_buckets();
   void build_tables();
+  re_litset_path choose_path() const;
 
   int count_ = 0;
   int shortest_ = 0;
   int probe_ = 0;             // leading bytes compared by the vector paths: up to RE_LITSET_PROBE
   bool vector_fits_ = false;  // the buckets tell the literals apart well enough
+  re_litset_path path_ = re_litset_path::plain;  // what automatic runs, chosen once
   uint8_t length_[RE_LITSET_MAX] = {};
   char bytes_[RE_LITSET_MAX][RE_LITSET_MAX_LENGTH] = {};
 

@@ -1,13 +1,14 @@
 // Every way of searching against the plain reference backtracker, from every
 // offset (tests/support/equivalence.h), on chosen cases; and the reference's
 // own answers, worked out by hand, so that the harness stands on something.
+#include "tests/support/equivalence.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/support/cases.h"
-#include "tests/support/equivalence.h"
 #include "tests/support/generator.h"
 #include "tests/support/reference_search.h"
 
@@ -37,13 +38,13 @@ TEST(Reference, GivesTheDialectsAnswers) {
   const Row rows[] = {
       {"a|ab", "ab", 0, "result 1 (0,1)"},  // the first way, not the longest
       {"(a*)b", "aab", 0, "result 1 (0,3) (0,2)"},
-      {"(a)*", "aaa", 0, "result 1 (0,3) (2,3)"},                       // the last pass
-      {"((a)|(b))*", "ab", 0, "result 1 (0,2) (1,2) (0,1) (1,2)"},     // an earlier pass kept
+      {"(a)*", "aaa", 0, "result 1 (0,3) (2,3)"},                   // the last pass
+      {"((a)|(b))*", "ab", 0, "result 1 (0,2) (1,2) (0,1) (1,2)"},  // an earlier pass kept
       {"(a(b)?)+", "aba", 0, "result 1 (0,3) (2,3) (1,2)"},
       {"(a)|b", "b", 0, "result 1 (0,1) (-1,-1)"},
       {"a*", "baaa", 0, "result 1 (0,0)"},
       {"$", "ab", 0, "result 1 (2,2)"},
-      {"^a", "aa", 1, "result 0 (-1,-1)"},   // ^ is the text's start, not the offset
+      {"^a", "aa", 1, "result 0 (-1,-1)"},    // ^ is the text's start, not the offset
       {"\\<b", "ab b", 1, "result 1 (3,4)"},  // \< sees the byte before the offset
       {"\\>", " x", 0, "result 1 (0,0)"},
       {"[^a]+", "ab\xE9!", 0, "result 1 (1,4)"},
@@ -88,12 +89,29 @@ TEST(EveryPath, ChosenCasesUnderEveryOption) {
 // every offset meets every shortcut's edge.
 TEST(EveryPath, ShortcutShapesOnGeneratedTexts) {
   const char* exprs[] = {"ab",       "ba(a|b)*", "^ab",   "^a(b)",     "[ab]b(a)",
-                         "(a)(b)+a", "a\\wb",   "ab|ba", "[ab]a|bb$", "(ab|b)a|a",
+                         "(a)(b)+a", "a\\wb",    "ab|ba", "[ab]a|bb$", "(ab|b)a|a",
                          "b(a+)b",   "ab*a",     "a(b)*b"};
   generator::Generator generate(41, generator::kShapes);
   std::vector<std::string> texts;
   for (int round = 0; round < 300; ++round) {
     texts.push_back(generate.TextFrom("ab ", 11));
+  }
+  for (const char* expr : exprs) {
+    EXPECT_EQ(equivalence::CheckExpression(expr, texts), "");
+  }
+}
+
+// The shapes that strategies answer without the interpreter (literal sets,
+// a run between literals, groups in one pass), and their near misses, on
+// texts of their bytes.
+TEST(EveryPath, LiteralShapesOnGeneratedTexts) {
+  const char* exprs[] = {"ab|ba",      "[Aa]b|b[Aa]", "(ab|a)(b|ba)", "ab\\>|b a", "a?b|ba",
+                         "ab[ab]*|ba", "a[b ]*a",     "a[b ]+ba",     "A[ab]*b",   "(a+) (b+)",
+                         "(a+)b",      "a(b*)(a)",    "(a+)a"};
+  generator::Generator generate(18, generator::kShapes);
+  std::vector<std::string> texts;
+  for (int round = 0; round < 200; ++round) {
+    texts.push_back(generate.TextFrom("abAB ", 13));
   }
   for (const char* expr : exprs) {
     EXPECT_EQ(equivalence::CheckExpression(expr, texts), "");

@@ -5,6 +5,7 @@
 // and a scratch's cache blocks, kept per matcher and bounded.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,18 +72,36 @@ template <typename Search>
 Outcome Collect(int nspans, bool with_stats, Search search) {
   Outcome out;
   out.spans.assign(static_cast<std::size_t>(nspans), kUntouched);
-  out.result = search(nspans, nspans > 0 ? out.spans.data() : nullptr,
-                      with_stats ? &out.stats : nullptr);
+  out.result =
+      search(nspans, nspans > 0 ? out.spans.data() : nullptr, with_stats ? &out.stats : nullptr);
   return out;
 }
 
 // Programs of every shape the strategies tell apart, and texts where they
 // match, fail, match at the end, match empty and hold the must-text late.
 const char* const kExprs[] = {
-    "^The ",   "^ab*c",     "Sherlock",        "the",          "H[a-z]*s",    "[0-9]+",
-    "a*",      "[a-z]+ing", "Holmes|Watson|x", "[Ss]herlock|[Hh]olmes",      "(a|b)*c",
-    "\\<w",    "x\\>",      "(a)(b)?",         "$",            "a|b|c|d|e|f|g|h|i|j",
-    "(ab)*",   ".*x",       "[^a]+b",          "\\w+ \\w+",    "^",           "b+$",
+    "^The ",
+    "^ab*c",
+    "Sherlock",
+    "the",
+    "H[a-z]*s",
+    "[0-9]+",
+    "a*",
+    "[a-z]+ing",
+    "Holmes|Watson|x",
+    "[Ss]herlock|[Hh]olmes",
+    "(a|b)*c",
+    "\\<w",
+    "x\\>",
+    "(a)(b)?",
+    "$",
+    "a|b|c|d|e|f|g|h|i|j",
+    "(ab)*",
+    ".*x",
+    "[^a]+b",
+    "\\w+ \\w+",
+    "^",
+    "b+$",
 };
 const char* const kTexts[] = {
     "",
@@ -112,16 +131,19 @@ TEST(PreparedMatcher, FindsWhatSearchFindsFromEveryOffset) {
               SCOPED_TRACE(std::string(expr) + " on \"" + text + "\" from " +
                            std::to_string(offset) + ", " + std::to_string(nspans) + " spans" +
                            (with_stats ? ", stats" : "") + (given < 0 ? ", measured" : ""));
-              const Outcome want = Collect(nspans, with_stats, [&](int n, re_span* s, re_search_stats* st) {
-                return re_search(prog, text, given, offset, n, s, st);
-              });
-              const Outcome got = Collect(nspans, with_stats, [&](int n, re_span* s, re_search_stats* st) {
-                return re_find(matcher.get(), scratch.get(), text, given, offset, n, s, st);
-              });
+              const Outcome want =
+                  Collect(nspans, with_stats, [&](int n, re_span* s, re_search_stats* st) {
+                    return re_search(prog, text, given, offset, n, s, st);
+                  });
+              const Outcome got =
+                  Collect(nspans, with_stats, [&](int n, re_span* s, re_search_stats* st) {
+                    return re_find(matcher.get(), scratch.get(), text, given, offset, n, s, st);
+                  });
               ExpectSame(want, got, with_stats);
-              const Outcome own = Collect(nspans, with_stats, [&](int n, re_span* s, re_search_stats* st) {
-                return re_find(matcher.get(), nullptr, text, given, offset, n, s, st);
-              });
+              const Outcome own =
+                  Collect(nspans, with_stats, [&](int n, re_span* s, re_search_stats* st) {
+                    return re_find(matcher.get(), nullptr, text, given, offset, n, s, st);
+                  });
               ExpectSame(want, own, with_stats);
             }
           }
@@ -138,12 +160,14 @@ TEST(PreparedMatcher, FindsWhatSearchFindsWithOptions) {
     const char* expr;
     unsigned options;
   } programs[] = {
-      {"sherlock", RE_OPT_ICASE},      {"^the", RE_OPT_MULTILINE | RE_OPT_ICASE},
-      {"x$", RE_OPT_MULTILINE},         {"h[a-z]*s", RE_OPT_ICASE},
-      {".", RE_OPT_UTF8},               {"[^a]+", RE_OPT_UTF8},
+      {"sherlock", RE_OPT_ICASE}, {"^the", RE_OPT_MULTILINE | RE_OPT_ICASE},
+      {"x$", RE_OPT_MULTILINE},   {"h[a-z]*s", RE_OPT_ICASE},
+      {".", RE_OPT_UTF8},         {"[^a]+", RE_OPT_UTF8},
       {"^", RE_OPT_MULTILINE},
   };
-  const std::string texts[] = {"", "The HATS\nthe x\nSherLOCK x", "\xC3\xA9t\xE9 a\x80" "b"};
+  const std::string texts[] = {"", "The HATS\nthe x\nSherLOCK x",
+                               "\xC3\xA9t\xE9 a\x80"
+                               "b"};
   Scratch scratch = NewScratch();
   for (const auto& p : programs) {
     re_program* raw = nullptr;
@@ -157,12 +181,15 @@ TEST(PreparedMatcher, FindsWhatSearchFindsWithOptions) {
         for (bool with_stats : {false, true}) {
           SCOPED_TRACE(std::string(p.expr) + " (" + re_matcher_strategy(matcher.get()) + ") from " +
                        std::to_string(offset) + (with_stats ? ", stats" : ""));
-          const Outcome want = Collect(groups + 1, with_stats, [&](int n, re_span* s, re_search_stats* st) {
-            return re_search(raw, text.c_str(), length, offset, n, s, st);
-          });
-          const Outcome got = Collect(groups + 1, with_stats, [&](int n, re_span* s, re_search_stats* st) {
-            return re_find(matcher.get(), scratch.get(), text.c_str(), length, offset, n, s, st);
-          });
+          const Outcome want =
+              Collect(groups + 1, with_stats, [&](int n, re_span* s, re_search_stats* st) {
+                return re_search(raw, text.c_str(), length, offset, n, s, st);
+              });
+          const Outcome got =
+              Collect(groups + 1, with_stats, [&](int n, re_span* s, re_search_stats* st) {
+                return re_find(matcher.get(), scratch.get(), text.c_str(), length, offset, n, s,
+                               st);
+              });
           ExpectSame(want, got, with_stats);
         }
       }
@@ -292,12 +319,84 @@ TEST(PreparedMatcher, OutOfMemoryHoldsNothing) {
   EXPECT_EQ(test_allocator::LiveBlocks(), live);
 }
 
+// ---- damaged programs --------------------------------------------------------------------
+
+// A program copied into a block of exactly its size, so that a read past its
+// code shows under ASan; its must-text pointing into the copy.
+std::unique_ptr<unsigned char[]> ExactCopy(const Compiled& c) {
+  const std::size_t bytes = re_program_header_size + c.code_size;
+  std::unique_ptr<unsigned char[]> block(new unsigned char[bytes]);
+  std::memcpy(block.get(), static_cast<const void*>(c.program.get()), bytes);
+  auto* prog = reinterpret_cast<re_program*>(block.get());
+  if (c.program->must_text != nullptr) {
+    prog->must_text = reinterpret_cast<const char*>(
+        prog->code +
+        (reinterpret_cast<const unsigned char*>(c.program->must_text) - c.program->code));
+  }
+  return block;
+}
+
+// Where each node begins, operand nodes included, in code order.
+std::vector<std::size_t> NodeStarts(const re_program* prog, std::size_t code_size) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 1; at + RE_NODE_HEADER <= code_size;) {
+    starts.push_back(at);
+    const unsigned char* node = prog->code + at;
+    const int opcode = re_opcode_of(node);
+    std::size_t size = RE_NODE_HEADER;
+    if (opcode == IN_SET || opcode == NOT_IN_SET || opcode == LITERAL) {
+      size += std::strlen(reinterpret_cast<const char*>(re_operand(node))) + 1;
+    } else if (opcode == CLASS || opcode == GROUP_OPEN || opcode == GROUP_CLOSE) {
+      size += 1;
+    }
+    at += size;
+  }
+  return starts;
+}
+
+// At every node: an opcode outside the table there, or
+// its link cleared, and the matcher is prepared and searches inside the
+// program, giving a result or RE_EINTERNAL. Former bug: a LOOP_BACK made
+// unknown was followed forwards, out of the program, by the walk that builds
+// the set tables.
+TEST(PreparedMatcher, DamagedProgramsAreReadInsideTheirCode) {
+  for (const char* expr : {"(ab)*c", "Sherlock|Holmes", "[Ss]he(r|l)+", "H[a-z]*s",
+                           "([A-Z][a-z]+) ([A-Z][a-z]+)", "x(a|b)*y|z"}) {
+    const Compiled c = CompileExpr(expr);
+    ASSERT_EQ(c.code, RE_OK) << expr;
+    for (const std::size_t at : NodeStarts(c.program.get(), c.code_size)) {
+      for (const bool clear_link : {false, true}) {
+        const auto block = ExactCopy(c);
+        auto* prog = reinterpret_cast<re_program*>(block.get());
+        unsigned char* node = prog->code + at;
+        if (clear_link && re_opcode_of(node) != END) {
+          node[1] = 0;
+          node[2] = 0;
+        } else {
+          node[0] = 19;
+        }
+        re_matcher* raw = nullptr;
+        if (re_prepare(&raw, prog) != RE_OK) {
+          continue;
+        }
+        Matcher matcher(raw);
+        re_span spans[4];
+        const int result = re_find(raw, nullptr, "x Sherlock Holmes, Hats abcc abab xaby", -1, 0, 4,
+                                   spans, nullptr);
+        EXPECT_TRUE(result == 0 || result == 1 || result == RE_EINTERNAL)
+            << expr << " damaged at " << at << ": " << result;
+      }
+    }
+  }
+}
+
 // ---- the scratch's cache blocks ---------------------------------------------------------
 
 TEST(ScratchCache, KeepsOneBlockPerMatcherAndStaysWithinItsBound) {
   Compiled compiled = CompileExpr("a+b");
   std::vector<Matcher> matchers;
-  for (int i = 0; i < RE_SCRATCH_SLOTS + 1; ++i) matchers.push_back(Prepare(compiled.program.get()));
+  for (int i = 0; i < RE_SCRATCH_SLOTS + 1; ++i)
+    matchers.push_back(Prepare(compiled.program.get()));
   const int live = test_allocator::LiveBlocks();
   Scratch scratch = NewScratch();
   bool fresh = false;
