@@ -124,16 +124,16 @@ std::string SizeLabel(std::size_t bytes) {
                              : std::to_string(bytes >> 10) + " KB";
 }
 
-// A pattern as a table cell: a '|' would end the cell, even in code.
 // Whether name is one of the comma-separated names in list; an empty list
-// holds every name.
-bool Listed(const std::string& list, const std::string& name) {
+// holds every name. (The plain build picks no engines, so it may go unused.)
+[[maybe_unused]] bool Listed(const std::string& list, const std::string& name) {
   if (list.empty()) {
     return true;
   }
   return ("," + list + ",").find("," + name + ",") != std::string::npos;
 }
 
+// A pattern as a table cell: a '|' would end the cell, even in code.
 std::string Cell(const char* pattern) {
   std::string out;
   for (const char* p = pattern; *p != '\0'; ++p) {
