@@ -17,7 +17,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/cli/inspect_report.h"
+#include "app/cli/explain_report.h"
 #include "app/cli/options.h"
 #include "app/cli/ordered_output.h"
 #include "app/cli/replace_report.h"

@@ -1,6 +1,6 @@
 // BuildExplainReport and BuildTraceReport on the engine's parse tree and its
 // traced search.
-#include "app/cli/inspect_report.h"
+#include "app/cli/explain_report.h"
 
 #include <chrono>
 

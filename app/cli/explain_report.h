@@ -1,7 +1,7 @@
 // fennick-cli's looks inside: --explain (the expression's parts in plain
 // words) and --trace (each step of one search).
-#ifndef FENNICK_APP_CLI_INSPECT_REPORT_H
-#define FENNICK_APP_CLI_INSPECT_REPORT_H
+#ifndef FENNICK_APP_CLI_EXPLAIN_REPORT_H
+#define FENNICK_APP_CLI_EXPLAIN_REPORT_H
 
 #include <string>
 
