@@ -12,6 +12,7 @@
 
 #include "engine/strategy.h"
 #include "tests/engine/program_fixture.h"
+#include "tests/support/program_copy.h"
 
 namespace {
 
@@ -321,39 +322,6 @@ TEST(PreparedMatcher, OutOfMemoryHoldsNothing) {
 
 // ---- damaged programs --------------------------------------------------------------------
 
-// A program copied into a block of exactly its size, so that a read past its
-// code shows under ASan; its must-text pointing into the copy.
-std::unique_ptr<unsigned char[]> ExactCopy(const Compiled& c) {
-  const std::size_t bytes = re_program_header_size + c.code_size;
-  std::unique_ptr<unsigned char[]> block(new unsigned char[bytes]);
-  std::memcpy(block.get(), static_cast<const void*>(c.program.get()), bytes);
-  auto* prog = reinterpret_cast<re_program*>(block.get());
-  if (c.program->must_text != nullptr) {
-    prog->must_text = reinterpret_cast<const char*>(
-        prog->code +
-        (reinterpret_cast<const unsigned char*>(c.program->must_text) - c.program->code));
-  }
-  return block;
-}
-
-// Where each node begins, operand nodes included, in code order.
-std::vector<std::size_t> NodeStarts(const re_program* prog, std::size_t code_size) {
-  std::vector<std::size_t> starts;
-  for (std::size_t at = 1; at + RE_NODE_HEADER <= code_size;) {
-    starts.push_back(at);
-    const unsigned char* node = prog->code + at;
-    const int opcode = re_opcode_of(node);
-    std::size_t size = RE_NODE_HEADER;
-    if (opcode == IN_SET || opcode == NOT_IN_SET || opcode == LITERAL) {
-      size += std::strlen(reinterpret_cast<const char*>(re_operand(node))) + 1;
-    } else if (opcode == CLASS || opcode == GROUP_OPEN || opcode == GROUP_CLOSE) {
-      size += 1;
-    }
-    at += size;
-  }
-  return starts;
-}
-
 // At every node: an opcode outside the table there, or
 // its link cleared, and the matcher is prepared and searches inside the
 // program, giving a result or RE_EINTERNAL. Former bug: a LOOP_BACK made
@@ -364,10 +332,10 @@ TEST(PreparedMatcher, DamagedProgramsAreReadInsideTheirCode) {
                            "([A-Z][a-z]+) ([A-Z][a-z]+)", "x(a|b)*y|z"}) {
     const Compiled c = CompileExpr(expr);
     ASSERT_EQ(c.code, RE_OK) << expr;
-    for (const std::size_t at : NodeStarts(c.program.get(), c.code_size)) {
+    for (const std::size_t at : program_copy::NodeStarts(c.program.get(), c.code_size)) {
       for (const bool clear_link : {false, true}) {
-        const auto block = ExactCopy(c);
-        auto* prog = reinterpret_cast<re_program*>(block.get());
+        const program_copy::ProgramCopy copy(c.program.get(), c.code_size);
+        re_program* prog = copy.get();
         unsigned char* node = prog->code + at;
         if (clear_link && re_opcode_of(node) != END) {
           node[1] = 0;
