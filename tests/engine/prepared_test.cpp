@@ -12,51 +12,20 @@
 
 #include "engine/strategy.h"
 #include "tests/engine/program_fixture.h"
+#include "tests/support/equivalence.h"
+#include "tests/support/handles.h"
 #include "tests/support/program_copy.h"
 
 namespace {
 
-struct MatcherDeleter {
-  void operator()(re_matcher* m) const { re_matcher_release(m); }
-};
-using Matcher = std::unique_ptr<re_matcher, MatcherDeleter>;
-struct ScratchDeleter {
-  void operator()(re_scratch* s) const { re_scratch_release(s); }
-};
-using Scratch = std::unique_ptr<re_scratch, ScratchDeleter>;
-
-Matcher Prepare(const re_program* prog) {
-  re_matcher* raw = nullptr;
-  EXPECT_EQ(re_prepare(&raw, prog), RE_OK);
-  return Matcher(raw);
-}
-
-Scratch NewScratch() {
-  re_scratch* raw = nullptr;
-  EXPECT_EQ(re_scratch_new(&raw), RE_OK);
-  return Scratch(raw);
-}
-
-// Span entries are filled with this first, so that an entry a search leaves
-// alone shows as left alone.
-constexpr re_span kUntouched{-7, -7};
-
-struct Outcome {
-  int result = 0;
-  std::vector<re_span> spans;
+// A search's result and span entries (each equivalence::kUntouched until
+// the search writes it), and its statistics.
+struct Outcome : equivalence::Outcome {
   re_search_stats stats{};
 };
 
-std::string Show(const Outcome& o) {
-  std::string out = "result " + std::to_string(o.result) + " spans";
-  for (const re_span& s : o.spans) {
-    out += " (" + std::to_string(s.start) + "," + std::to_string(s.end) + ")";
-  }
-  return out;
-}
-
 void ExpectSame(const Outcome& want, const Outcome& got, bool with_stats) {
-  ASSERT_EQ(Show(want), Show(got));
+  ASSERT_EQ(equivalence::Show(want), equivalence::Show(got));
   if (with_stats) {
     EXPECT_EQ(want.stats.attempts, got.stats.attempts);
     EXPECT_EQ(want.stats.steps, got.stats.steps);
@@ -72,7 +41,8 @@ void ExpectSame(const Outcome& want, const Outcome& got, bool with_stats) {
 template <typename Search>
 Outcome Collect(int nspans, bool with_stats, Search search) {
   Outcome out;
-  out.spans.assign(static_cast<std::size_t>(nspans), kUntouched);
+  out.spans.assign(static_cast<std::size_t>(nspans),
+                   re_span{equivalence::kUntouched, equivalence::kUntouched});
   out.result =
       search(nspans, nspans > 0 ? out.spans.data() : nullptr, with_stats ? &out.stats : nullptr);
   return out;
