@@ -6,8 +6,12 @@
 // reference.
 'use strict';
 
-// Results follow the fields this long after the last key.
+// Results follow the fields this long after the last key; after a quick
+// search (its answer shown within kQuickSearchMs), a shorter pause: such a
+// search runs in the worker and costs the page little, so typing stays smooth.
 const kLivePauseMs = 250;
+const kQuickPauseMs = 100;
+const kQuickSearchMs = 100;
 // "Searching..." appears only for a search slower than this, so a quick one
 // does not flicker.
 const kBusyNoticeMs = 120;
@@ -49,6 +53,9 @@ let liveTimer = 0;
 let busyTimer = 0;
 let restoring = false;  // a link is being read into the fields
 let pendingTexts = [];  // the samples as the pending request sent them
+let pendingSince = 0;   // when the pending request was sent
+let lastSearchMs = Infinity;  // from request to answer shown, of the last search
+let rerunTimer = 0;     // a Try it waits for a quick search to answer
 
 const kNoWorkerMessage =
     'The search worker could not start. Opened straight from a file, a browser may refuse ' +
@@ -92,6 +99,12 @@ function onWorkerMessage(data) {
   if (data.id !== pendingId) {
     return;  // the answer to a request that a newer one replaced
   }
+  if (rerunTimer !== 0 && !data.failure) {
+    // The fields changed while this search ran: its answer is out of date.
+    pendingId = 0;
+    tryIt();
+    return;
+  }
   const texts = pendingTexts;
   if (data.failure) {
     // The module may be left unusable: the next request gets a fresh worker.
@@ -101,6 +114,7 @@ function onWorkerMessage(data) {
     showMessage(data.failure);
   } else {
     showAnswer(data, texts);
+    lastSearchMs = performance.now() - pendingSince;
   }
   finishRequest();
 }
@@ -140,8 +154,18 @@ function panelWants() {
 function tryIt() {
   window.clearTimeout(liveTimer);
   liveTimer = 0;
+  window.clearTimeout(rerunTimer);
+  rerunTimer = 0;
   if (pendingId !== 0) {
+    const running = performance.now() - pendingSince;
+    if (lastSearchMs <= kQuickSearchMs && running < kQuickSearchMs) {
+      // A quick search is about to answer: wait for it rather than start a
+      // fresh worker, unless it runs past what a quick one takes.
+      rerunTimer = window.setTimeout(tryIt, kQuickSearchMs - running);
+      return;
+    }
     // The worker is busy with a search nobody waits for any more: end it.
+    lastSearchMs = Math.max(lastSearchMs, running);
     stopWorker();
   }
   if (!worker) {
@@ -152,6 +176,7 @@ function tryIt() {
     }
   }
   pendingId = ++lastId;
+  pendingSince = performance.now();
   pendingTexts = sampleFields().map((field) => field.value);
   showState();
   window.clearTimeout(busyTimer);
@@ -173,7 +198,7 @@ function finishRequest() {
 
 function tryItSoon() {
   window.clearTimeout(liveTimer);
-  liveTimer = window.setTimeout(tryIt, kLivePauseMs);
+  liveTimer = window.setTimeout(tryIt, lastSearchMs <= kQuickSearchMs ? kQuickPauseMs : kLivePauseMs);
   showState();
 }
 
@@ -243,6 +268,14 @@ class CharMap {
     return this.index[at];
   }
 
+  // The offset of the first byte of the character that holds byte offset.
+  charStart(offset) {
+    if (this.ascii) return offset;
+    let at = Math.min(offset, this.index.length - 1);
+    while (!this.starts[at]) --at;
+    return at;
+  }
+
   // A byte span as characters, null when unset.
   span(start, end) {
     if (start < 0 || end < 0) return null;
@@ -261,12 +294,12 @@ let selectedMatch = 0;   // the match of the active sample whose groups show
 const kNotSearched = Object.freeze({groupCount: 0, matches: 0, spans: new Int32Array(0), result: 0,
                                     statistics: null, refused: '', notSearched: true});
 
-function sampleView(reply, text) {
+// A text the last answer showed keeps its character map.
+function sampleView(reply, text, before) {
   return {
     text,
-    map: new CharMap(text),
+    map: before && before.text === text ? before.map : new CharMap(text),
     found: reply,
-    bytes: null,  // its UTF-8, made when a result line needs it
   };
 }
 
@@ -280,19 +313,25 @@ function matchSpans(found, m) {
   return spans;
 }
 
-function bytesOf(view) {
-  if (!view.bytes) {
-    view.bytes = encoder.encode(view.text);
+// The text of a byte span of a sample, as its UTF-8 bytes decode. Of an
+// ASCII sample a byte is a character; of any other, only the characters the
+// span touches are encoded (a span may cut a character, whose bytes then read
+// as U+FFFD, as fennick-cli's output shows them): a match list of a long text
+// must not encode the whole of it.
+function spanText(view, start, end) {
+  const {map, text} = view;
+  if (map.ascii) {
+    return text.slice(start, end);
   }
-  return view.bytes;
+  const first = map.charStart(start);
+  const bytes = encoder.encode(text.slice(map.floor(first), map.ceil(end)));
+  return decoder.decode(bytes.subarray(start - first, end - first));
 }
 
 // A match's result lines, as fennick-cli --all prints them: each span's text,
 // "-" for a group that took no part.
 function matchLines(view, spans) {
-  const bytes = bytesOf(view);
-  return spans.map(([start, end]) =>
-    start < 0 ? '-' : decoder.decode(bytes.subarray(start, end)));
+  return spans.map(([start, end]) => start < 0 ? '-' : spanText(view, start, end));
 }
 
 // ---- Showing the answer ---------------------------------------------------------
@@ -321,11 +360,12 @@ function showAnswer(answer, texts) {
   const refusedExpression = answer.outcome === Outcome.refused && answer.samples.length === 0 &&
       answer.errorDetail === '';
   showMessage(answer.outcome === Outcome.refused ? answer.message : '');
+  const before = shown ? shown.views : [];
   shown = {
     answer,
     // After a regexp error nothing was searched: the texts show unmarked.
-    views: answer.samples.length > 0 ? answer.samples.map((reply, i) => sampleView(reply, texts[i]))
-        : texts.map((text) => sampleView(kNotSearched, text)),
+    views: texts.map((text, i) => sampleView(
+        answer.samples.length > 0 ? answer.samples[i] : kNotSearched, text, before[i])),
     texts,
   };
   if (activeSample >= texts.length) {
@@ -649,30 +689,46 @@ function pieceStarts(text) {
 }
 
 // Puts a sample's text into its view: whole, or as plain pieces that get
-// their marks when seen (and at once, for the pieces that hold the chosen
-// match or the furthest attempt).
+// their marks when seen (and at once, for the pieces in sight and those that
+// hold the chosen match or the furthest attempt). When the text is the one
+// the pieces already hold, as while the expression is typed, they stay: only
+// those that carry an older answer's marks are put back to plain text.
 function layOutSample(i) {
   const view = shown.views[i];
   const pre = element('sample-views').children[i].querySelector('pre');
+  const before = pre.piecesView;
   if (pre.pieceWatcher) {
     pre.pieceWatcher.disconnect();
     pre.pieceWatcher = null;
   }
   if (view.found.refused || view.found.notSearched || view.text.length <= kMarkedWhole) {
+    pre.piecesView = null;
     markSample(i);
     return;
   }
-  view.pieces = pieceStarts(view.text);
-  const pieces = [];
-  for (let k = 0; k + 1 < view.pieces.length; ++k) {
-    const piece = document.createElement('span');
-    piece.className = 'piece';
-    piece.dataset.piece = String(k);
-    piece.textContent = view.text.slice(view.pieces[k], view.pieces[k + 1]);
-    pieces.push(piece);
+  view.marked = new Set();
+  if (before && before.text === view.text) {
+    view.pieces = before.pieces;
+    view.seen = new Set(before.seen);
+    for (const k of before.marked) {
+      if (!view.seen.has(k)) {
+        pre.children[k].textContent = view.text.slice(view.pieces[k], view.pieces[k + 1]);
+      }
+    }
+  } else {
+    view.pieces = pieceStarts(view.text);
+    view.seen = new Set();
+    const pieces = [];
+    for (let k = 0; k + 1 < view.pieces.length; ++k) {
+      const piece = document.createElement('span');
+      piece.className = 'piece';
+      piece.dataset.piece = String(k);
+      piece.textContent = view.text.slice(view.pieces[k], view.pieces[k + 1]);
+      pieces.push(piece);
+    }
+    pre.replaceChildren(...pieces);
   }
-  pre.replaceChildren(...pieces);
-  view.seen = new Set();
+  pre.piecesView = view;
   pre.pieceWatcher = new IntersectionObserver((entries) => {
     if (!shown || shown.views[i] !== view) {
       return;  // a newer answer owns this text now
@@ -681,13 +737,17 @@ function layOutSample(i) {
       const k = Number(entry.target.dataset.piece);
       if (entry.isIntersecting) {
         view.seen.add(k);
-        markPiece(i, k);
+        if (!view.marked.has(k)) {
+          markPiece(i, k);
+        }
       } else {
         view.seen.delete(k);
       }
     }
   }, {root: pre, rootMargin: '100% 0px'});
-  pieces.forEach((piece) => pre.pieceWatcher.observe(piece));
+  for (const piece of pre.children) {
+    pre.pieceWatcher.observe(piece);
+  }
   markSample(i);
 }
 
@@ -721,6 +781,7 @@ function markPiece(i, k) {
   const pre = element('sample-views').children[i].querySelector('pre');
   pre.children[k].innerHTML =
       sampleHtml(view, chosenIn(i), furthestIn(i), view.pieces[k], view.pieces[k + 1]);
+  view.marked.add(k);
 }
 
 // (Re)marks one sample's text: the chosen match only in the active sample. Of
