@@ -7,11 +7,13 @@
 'use strict';
 
 // Results follow the fields this long after the last key; after a quick
-// search (its answer shown within kQuickSearchMs), a shorter pause: such a
-// search runs in the worker and costs the page little, so typing stays smooth.
+// search (its answer shown within kQuickSearchMs, as a megabyte's hundreds
+// of thousands of matches are), a shorter pause: the search runs in the
+// worker, and a key that comes while it runs hands the next search to the
+// spare worker, so typing stays smooth.
 const kLivePauseMs = 250;
 const kQuickPauseMs = 100;
-const kQuickSearchMs = 100;
+const kQuickSearchMs = 200;
 // "Searching..." appears only for a search slower than this, so a quick one
 // does not flicker.
 const kBusyNoticeMs = 120;
@@ -46,7 +48,8 @@ const decoder = new TextDecoder('utf-8');
 
 // ---- The worker ------------------------------------------------------------
 
-let worker = null;
+let worker = null;   // the worker that searches
+let spare = null;    // a second one, loaded, to take over from a worker ended mid-search
 let pendingId = 0;   // the request whose answer the page waits for; 0 for none
 let lastId = 0;
 let liveTimer = 0;
@@ -55,27 +58,60 @@ let restoring = false;  // a link is being read into the fields
 let pendingTexts = [];  // the samples as the pending request sent them
 let pendingSince = 0;   // when the pending request was sent
 let lastSearchMs = Infinity;  // from request to answer shown, of the last search
-let rerunTimer = 0;     // a Try it waits for a quick search to answer
 
 const kNoWorkerMessage =
     'The search worker could not start. Opened straight from a file, a browser may refuse ' +
     'to run it: serve the page instead (make web).';
 
-function startWorker() {
-  try {
-    worker = new Worker('worker.js');
-  } catch (error) {
-    worker = null;
-    showMessage(kNoWorkerMessage);
-    return;
-  }
-  worker.onmessage = (event) => onWorkerMessage(event.data);
-  worker.onerror = (event) => {
+// A worker whose messages count while it is the page's worker. Throws where
+// the browser runs no worker.
+function newWorker() {
+  const made = new Worker('worker.js');
+  made.onmessage = (event) => {
+    if (made === worker) {
+      onWorkerMessage(event.data);
+    }
+  };
+  made.onerror = (event) => {
     event.preventDefault();
+    if (made !== worker) {
+      made.terminate();
+      spare = spare === made ? null : spare;
+      return;
+    }
     stopWorker();
     finishRequest();
     showMessage(kNoWorkerMessage);
   };
+  return made;
+}
+
+function startWorker() {
+  if (spare) {
+    worker = spare;
+    spare = null;
+    startSpare();
+    return;
+  }
+  try {
+    worker = newWorker();
+  } catch (error) {
+    worker = null;
+    showMessage(kNoWorkerMessage);
+  }
+}
+
+// Loading a worker takes some 30 ms: the spare is loaded beforehand, once the
+// page's own worker is ready, so that ending a search costs no wait.
+function startSpare() {
+  if (spare || !worker) {
+    return;
+  }
+  try {
+    spare = newWorker();
+  } catch (error) {
+    spare = null;
+  }
 }
 
 function stopWorker() {
@@ -88,6 +124,7 @@ function stopWorker() {
 function onWorkerMessage(data) {
   if (data.ready) {
     element('version').textContent = data.version;
+    startSpare();
     return;
   }
   if (data.id === undefined) {
@@ -98,12 +135,6 @@ function onWorkerMessage(data) {
   }
   if (data.id !== pendingId) {
     return;  // the answer to a request that a newer one replaced
-  }
-  if (rerunTimer !== 0 && !data.failure) {
-    // The fields changed while this search ran: its answer is out of date.
-    pendingId = 0;
-    tryIt();
-    return;
   }
   const texts = pendingTexts;
   if (data.failure) {
@@ -154,18 +185,9 @@ function panelWants() {
 function tryIt() {
   window.clearTimeout(liveTimer);
   liveTimer = 0;
-  window.clearTimeout(rerunTimer);
-  rerunTimer = 0;
   if (pendingId !== 0) {
-    const running = performance.now() - pendingSince;
-    if (lastSearchMs <= kQuickSearchMs && running < kQuickSearchMs) {
-      // A quick search is about to answer: wait for it rather than start a
-      // fresh worker, unless it runs past what a quick one takes.
-      rerunTimer = window.setTimeout(tryIt, kQuickSearchMs - running);
-      return;
-    }
     // The worker is busy with a search nobody waits for any more: end it.
-    lastSearchMs = Math.max(lastSearchMs, running);
+    lastSearchMs = Math.max(lastSearchMs, performance.now() - pendingSince);
     stopWorker();
   }
   if (!worker) {
@@ -690,9 +712,9 @@ function pieceStarts(text) {
 
 // Puts a sample's text into its view: whole, or as plain pieces that get
 // their marks when seen (and at once, for the pieces in sight and those that
-// hold the chosen match or the furthest attempt). When the text is the one
-// the pieces already hold, as while the expression is typed, they stay: only
-// those that carry an older answer's marks are put back to plain text.
+// hold the chosen match or the furthest attempt). The pieces that hold the
+// text they already held stay (piecesKept): only those that carry an older
+// answer's marks are put back to plain text.
 function layOutSample(i) {
   const view = shown.views[i];
   const pre = element('sample-views').children[i].querySelector('pre');
@@ -707,27 +729,28 @@ function layOutSample(i) {
     return;
   }
   view.marked = new Set();
-  if (before && before.text === view.text) {
-    view.pieces = before.pieces;
-    view.seen = new Set(before.seen);
+  view.pieces = pieceStarts(view.text);
+  const kept = before ? piecesKept(before, view) : 0;
+  view.seen = new Set(kept > 0 ? [...before.seen].filter((k) => k < kept) : []);
+  if (kept > 0) {
     for (const k of before.marked) {
-      if (!view.seen.has(k)) {
+      if (k < kept && !view.seen.has(k)) {
         pre.children[k].textContent = view.text.slice(view.pieces[k], view.pieces[k + 1]);
       }
     }
-  } else {
-    view.pieces = pieceStarts(view.text);
-    view.seen = new Set();
-    const pieces = [];
-    for (let k = 0; k + 1 < view.pieces.length; ++k) {
-      const piece = document.createElement('span');
-      piece.className = 'piece';
-      piece.dataset.piece = String(k);
-      piece.textContent = view.text.slice(view.pieces[k], view.pieces[k + 1]);
-      pieces.push(piece);
-    }
-    pre.replaceChildren(...pieces);
   }
+  while (pre.childNodes.length > kept) {
+    pre.lastChild.remove();
+  }
+  const pieces = [];
+  for (let k = kept; k + 1 < view.pieces.length; ++k) {
+    const piece = document.createElement('span');
+    piece.className = 'piece';
+    piece.dataset.piece = String(k);
+    piece.textContent = view.text.slice(view.pieces[k], view.pieces[k + 1]);
+    pieces.push(piece);
+  }
+  pre.append(...pieces);
   pre.piecesView = view;
   pre.pieceWatcher = new IntersectionObserver((entries) => {
     if (!shown || shown.views[i] !== view) {
@@ -749,6 +772,21 @@ function layOutSample(i) {
     pre.pieceWatcher.observe(piece);
   }
   markSample(i);
+}
+
+// How many of the pieces before laid out, from the first on, hold what the
+// same pieces of view would: all of them while only the expression changes,
+// those before the cursor while the text is typed.
+function piecesKept(before, view) {
+  const count = Math.min(before.pieces.length, view.pieces.length) - 1;
+  const same = before.text === view.text;
+  let k = 0;
+  while (k < count && before.pieces[k + 1] === view.pieces[k + 1] &&
+         (same || before.text.slice(before.pieces[k], before.pieces[k + 1]) ===
+                  view.text.slice(view.pieces[k], view.pieces[k + 1]))) {
+    ++k;
+  }
+  return k;
 }
 
 // The piece that holds character at.
