@@ -73,6 +73,7 @@ bool re_one_pass::assign(const re_program* prog) {
       add_accepted(&accepted, run ? re_operand(node) : node);
       accepted.bits[0] &= ~uint64_t{1};
       std::memcpy(sets_[count_].bits, accepted.bits, sizeof accepted.bits);
+      ranges_[count_] = class_ranges_of(accepted.bits);
       s.what = run ? kRun : kOne;
       s.minimum = opcode == PLUS ? 1 : 0;
       s.offset = static_cast<uint16_t>(count_);
@@ -128,6 +129,7 @@ bool re_one_pass::assign(const re_program* prog) {
     return false;  // the program can match the empty text
   }
   first_ = class_scan_of(first.bits);
+  first_ranges_ = class_ranges_of(first.bits);
   for (int i = 0; i < count_ && lead_ < 0; ++i) {
     if (steps_[i].what == kBytes) {
       lead_ = i;
@@ -138,8 +140,36 @@ bool re_one_pass::assign(const re_program* prog) {
   return true;
 }
 
-bool re_one_pass::match_at(const char* text, std::size_t length, std::size_t s, int nspans,
-                           re_span* spans, std::size_t* work) const {
+// The end of the run of set's bytes from p on, up to length: sixteen bytes
+// at a time while they lie inside the text (its NUL, never a member, ends
+// any run), so that a short run costs no mispredicted loop exit.
+template <bool kVectors>
+std::size_t run_end(const uint64_t* set, const re_class_ranges& ranges, const char* text,
+                    std::size_t length, std::size_t p) {
+#ifdef RE_VECTOR_BOUNDED
+  if (kVectors && ranges.count > 0) {
+    for (; p + 15 <= length; p += 16) {
+      const uint32_t outside = ~class_ranges_mask(ranges, text + p) & 0xFFFFu;
+      if (outside != 0) {
+        return p + static_cast<std::size_t>(__builtin_ctz(outside));
+      }
+    }
+  }
+#else
+  (void)ranges;
+#endif
+  for (; p < length; ++p) {
+    const auto c = static_cast<unsigned char>(text[p]);
+    if (((set[c >> 6] >> (c & 63)) & 1) == 0) {
+      break;
+    }
+  }
+  return p;
+}
+
+template <bool kVectors>
+bool re_one_pass::match_from(const char* text, std::size_t length, std::size_t s, int nspans,
+                             re_span* spans, std::size_t* work) const {
   re_span groups[RE_ONE_PASS_MAX_GROUPS];
   for (int g = 1; g < group_count_; ++g) {
     groups[g] = {-1, -1};
@@ -165,11 +195,8 @@ bool re_one_pass::match_at(const char* text, std::size_t length, std::size_t s, 
         ++p;
         break;
       case kRun: {
-        const byte_set& set = sets_[st.offset];
         const std::size_t from = p;
-        while (p < length && has(set, static_cast<unsigned char>(text[p]))) {
-          ++p;
-        }
+        p = run_end<kVectors>(sets_[st.offset].bits, ranges_[st.offset], text, length, p);
         *work += p - from + 1;
         if (p - from < st.minimum) {
           return false;
@@ -212,14 +239,45 @@ std::size_t re_one_pass::next_candidate(const char* text, std::size_t length, st
 
 int re_one_pass::find(const char* text, std::size_t length, std::size_t from, int nspans,
                       re_span* spans, std::size_t budget, std::size_t* resume, bool vectors) const {
+  return vectors ? find_from<true>(text, length, from, nspans, spans, budget, resume)
+                 : find_from<false>(text, length, from, nspans, spans, budget, resume);
+}
+
+template <bool kVectors>
+int re_one_pass::find_from(const char* text, std::size_t length, std::size_t from, int nspans,
+                           re_span* spans, std::size_t budget, std::size_t* resume) const {
   std::size_t work = 0;
-  for (std::size_t p = next_candidate(text, length, from, vectors); p < length;
-       p = next_candidate(text, length, p + 1, vectors)) {
+#ifdef RE_VECTOR_BOUNDED
+  // The candidates of sixteen bytes at once, each tried in turn: no scan
+  // starts again after each failed pass. A NUL among them ends the text.
+  if (kVectors && lead_ < 0 && first_ranges_.count > 0) {
+    std::size_t p = from;
+    for (; p + 15 <= length; p += 16) {
+      uint32_t hits = class_ranges_mask(first_ranges_, text + p) | nul_mask(text + p);
+      for (; hits != 0; hits &= hits - 1) {
+        const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(hits));
+        if (at >= length || text[at] == '\0') {
+          return 0;
+        }
+        if (work > budget) {
+          *resume = at;
+          return -1;
+        }
+        if (match_from<true>(text, length, at, nspans, spans, &work)) {
+          return 1;
+        }
+      }
+    }
+    from = p;
+  }
+#endif
+  for (std::size_t p = next_candidate(text, length, from, kVectors); p < length;
+       p = next_candidate(text, length, p + 1, kVectors)) {
     if (work > budget) {
       *resume = p;
       return -1;
     }
-    if (match_at(text, length, p, nspans, spans, &work)) {
+    if (match_from<kVectors>(text, length, p, nspans, spans, &work)) {
       return 1;
     }
   }
