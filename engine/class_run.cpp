@@ -63,6 +63,7 @@ bool re_class_run::assign(const re_program* prog) {
   minimum_ = re_opcode_of(run) == PLUS ? 1 : 0;
   tail_in_run_ = set_has(members, static_cast<unsigned char>(tail_[0]));
   run_ = class_scan_of(members.bits);
+  run_ranges_ = class_ranges_of(members.bits);
   return true;
 }
 
@@ -72,7 +73,65 @@ bool re_class_run::path_available(re_class_run_path path) {
 
 std::size_t re_class_run::run_end(re_class_run_path path, const char* text, std::size_t length,
                                   std::size_t p) const {
+#ifdef RE_VECTOR_BOUNDED
+  // Most runs are a word long: one test of sixteen bytes, no loop exit to mispredict.
+  if (path == re_class_run_path::automatic && run_ranges_.count > 0) {
+    for (; p + 15 <= length; p += 16) {
+      const uint32_t outside = ~class_ranges_mask(run_ranges_, text + p) & 0xFFFFu;
+      if (outside != 0) {
+        return p + static_cast<std::size_t>(__builtin_ctz(outside));
+      }
+    }
+  }
+#endif
   return first_outside(run_, path != re_class_run_path::plain, text, p, length);
+}
+
+// The first place from p on where the head's first byte stands, or length
+// when none does before the text's end (a NUL ends it early). Blocks of 64
+// bytes, then 16, while they lie inside the text; then byte by byte.
+std::size_t re_class_run::next_head(bool vectors, const char* text, std::size_t length,
+                                    std::size_t p) const {
+  const char first = head_[0];
+#ifdef RE_VECTOR_BOUNDED
+  if (vectors) {
+    const __m128i want = _mm_set1_epi8(first);
+    const __m128i zero = _mm_setzero_si128();
+    const auto hits = [&](std::size_t at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      return _mm_or_si128(_mm_cmpeq_epi8(bytes, want), _mm_cmpeq_epi8(bytes, zero));
+    };
+    const auto found = [&](std::size_t at) { return text[at] == '\0' ? length : at; };
+    for (; p + 63 <= length; p += 64) {
+      const __m128i a = hits(p);
+      const __m128i b = hits(p + 16);
+      const __m128i c = hits(p + 32);
+      const __m128i d = hits(p + 48);
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) {
+        continue;
+      }
+      const uint64_t mask = static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(a))) |
+                            static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(b))) << 16 |
+                            static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(c))) << 32 |
+                            static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(d))) << 48;
+      return found(p + static_cast<std::size_t>(__builtin_ctzll(mask)));
+    }
+    for (; p + 15 <= length; p += 16) {
+      const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(hits(p)));
+      if (mask != 0) {
+        return found(p + static_cast<std::size_t>(__builtin_ctz(mask)));
+      }
+    }
+  }
+#else
+  (void)vectors;
+#endif
+  for (; p < length && text[p] != '\0'; ++p) {
+    if (text[p] == first) {
+      return p;
+    }
+  }
+  return length;
 }
 
 // Each head in turn: the run after it, then the tail at the longest length
@@ -88,12 +147,16 @@ bool re_class_run::find_with(re_class_run_path path, const char* text, std::size
     return text[q] == tail_[0] && length - q >= static_cast<std::size_t>(tail_length_) &&
            std::memcmp(text + q + 1, tail_ + 1, static_cast<std::size_t>(tail_length_ - 1)) == 0;
   };
+  const auto rest = static_cast<std::size_t>(head_length_ - 1);
   for (std::size_t p = from;;) {
-    const char* head = find_literal(text + p, head_, static_cast<std::size_t>(head_length_));
-    if (head == nullptr || static_cast<std::size_t>(head - text) + head_length_ > length) {
+    const std::size_t s = next_head(path != re_class_run_path::plain, text, length, p);
+    if (s >= length || length - s < static_cast<std::size_t>(head_length_)) {
       return false;
     }
-    const auto s = static_cast<std::size_t>(head - text);
+    if (std::memcmp(text + s + 1, head_ + 1, rest) != 0) {
+      p = s + 1;
+      continue;
+    }
     const std::size_t q = s + static_cast<std::size_t>(head_length_);
     const std::size_t e = run_end(path, text, length, q);
     // Without the tail's first byte in the run, only the longest length leaves it room.

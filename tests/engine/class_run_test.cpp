@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -81,9 +82,12 @@ TEST(ClassRun, PathsFindTheSameRunEnd) {
       }
       const auto bytes = Exact(text);
       for (std::size_t p = 0; p <= text.size(); ++p) {
-        ASSERT_EQ(shape.run.run_end(re_class_run_path::avx2, bytes.get(), text.size(), p),
-                  shape.run.run_end(re_class_run_path::plain, bytes.get(), text.size(), p))
-            << expr << " in \"" << text << "\" from " << p;
+        for (const re_class_run_path path :
+             {re_class_run_path::avx2, re_class_run_path::automatic}) {
+          ASSERT_EQ(shape.run.run_end(path, bytes.get(), text.size(), p),
+                    shape.run.run_end(re_class_run_path::plain, bytes.get(), text.size(), p))
+              << expr << " in \"" << text << "\" from " << p;
+        }
       }
     }
   }
@@ -106,7 +110,8 @@ TEST(ClassRun, MatchesAsTheMatcherDoes) {
       for (int32_t from = 0; from <= size; ++from) {
         re_span want{-1, -1};
         const int matched = re_search(shape.prog, bytes.get(), size, from, 1, &want, nullptr);
-        for (const re_class_run_path path : {re_class_run_path::plain, re_class_run_path::avx2}) {
+        for (const re_class_run_path path :
+             {re_class_run_path::plain, re_class_run_path::avx2, re_class_run_path::automatic}) {
           std::size_t start = 0;
           std::size_t end = 0;
           const bool found = shape.run.find_with(path, bytes.get(), text.size(),
@@ -115,6 +120,47 @@ TEST(ClassRun, MatchesAsTheMatcherDoes) {
           if (found) {
             EXPECT_EQ(static_cast<int32_t>(start), want.start) << expr << " in \"" << text << "\"";
             EXPECT_EQ(static_cast<int32_t>(end), want.end) << expr << " in \"" << text << "\"";
+          }
+        }
+      }
+    }
+  }
+}
+
+// Heads far apart and far from the text's end, so that the blocks of 64 and
+// 16 bytes each find some; a NUL, wherever it stands, ends the text.
+TEST(ClassRun, FindsHeadsAcrossBlocks) {
+  const char* const exprs[] = {"H[a-z]*s", "Mr\\. [a-z]*son", "q\\d+ms"};
+  const char* const pieces[] = {"Holmes", "Hs", "Mr. Watson", "q12ms", "H"};
+  std::mt19937 random(33);
+  for (const char* expr : exprs) {
+    const Shape shape(expr);
+    ASSERT_TRUE(shape.taken) << expr;
+    for (int round = 0; round < 200; ++round) {
+      std::string text(random() % 300, '.');
+      for (int n = random() % 4; n > 0; --n) {
+        const char* piece = pieces[random() % 5];
+        const std::size_t at = random() % (text.size() + 1);
+        text.replace(at, std::min(std::strlen(piece), text.size() - at), piece);
+      }
+      if (random() % 4 == 0 && !text.empty()) {
+        text[random() % text.size()] = '\0';
+      }
+      const auto bytes = Exact(text);
+      const auto size = static_cast<int32_t>(text.size());
+      for (int32_t from = 0; from <= size; from += 1 + static_cast<int32_t>(random() % 7)) {
+        re_span want{-1, -1};
+        const int matched = re_search(shape.prog, bytes.get(), size, from, 1, &want, nullptr);
+        for (const re_class_run_path path :
+             {re_class_run_path::plain, re_class_run_path::automatic}) {
+          std::size_t start = 0;
+          std::size_t end = 0;
+          const bool found = shape.run.find_with(path, bytes.get(), text.size(),
+                                                 static_cast<std::size_t>(from), &start, &end);
+          ASSERT_EQ(found, matched == 1) << expr << " at " << from << " of " << size;
+          if (found) {
+            EXPECT_EQ(static_cast<int32_t>(start), want.start) << expr << " at " << from;
+            EXPECT_EQ(static_cast<int32_t>(end), want.end) << expr << " at " << from;
           }
         }
       }
