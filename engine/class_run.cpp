@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#ifdef RE_VECTOR_BOUNDED
+#include <immintrin.h>
+#endif
+
 #include "engine/match_state.h"
 
 namespace {
@@ -62,6 +66,7 @@ bool re_class_run::assign(const re_program* prog) {
   tail_length_ = tail_length;
   minimum_ = re_opcode_of(run) == PLUS ? 1 : 0;
   tail_in_run_ = set_has(members, static_cast<unsigned char>(tail_[0]));
+  avx2_ = class_scan_vectors();
   run_ = class_scan_of(members.bits);
   run_ranges_ = class_ranges_of(members.bits);
   return true;
@@ -87,6 +92,38 @@ std::size_t re_class_run::run_end(re_class_run_path path, const char* text, std:
   return first_outside(run_, path != re_class_run_path::plain, text, p, length);
 }
 
+#ifdef RE_VECTOR_BOUNDED
+namespace {
+
+// The first place from p on, in blocks of 64 bytes inside the text, where the
+// head's first byte or a NUL stands: that place (length for a NUL) with
+// *found, or the first place not tested, within 63 bytes of length.
+__attribute__((target("avx2"))) std::size_t next_head_avx2(char first, const char* text,
+                                                           std::size_t length, std::size_t p,
+                                                           bool* found) {
+  const __m256i want = _mm256_set1_epi8(first);
+  const __m256i zero = _mm256_setzero_si256();
+  for (; p + 63 <= length; p += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p + 32));
+    const __m256i hits_a = _mm256_or_si256(_mm256_cmpeq_epi8(a, want), _mm256_cmpeq_epi8(a, zero));
+    const __m256i hits_b = _mm256_or_si256(_mm256_cmpeq_epi8(b, want), _mm256_cmpeq_epi8(b, zero));
+    if (_mm256_testz_si256(_mm256_or_si256(hits_a, hits_b), _mm256_or_si256(hits_a, hits_b))) {
+      continue;
+    }
+    const uint64_t mask =
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hits_a))) |
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hits_b))) << 32;
+    const std::size_t at = p + static_cast<std::size_t>(__builtin_ctzll(mask));
+    *found = true;
+    return text[at] == '\0' ? length : at;
+  }
+  return p;
+}
+
+}  // namespace
+#endif
+
 // The first place from p on where the head's first byte stands, or length
 // when none does before the text's end (a NUL ends it early). Blocks of 64
 // bytes, then 16, while they lie inside the text; then byte by byte.
@@ -94,6 +131,13 @@ std::size_t re_class_run::next_head(bool vectors, const char* text, std::size_t 
                                     std::size_t p) const {
   const char first = head_[0];
 #ifdef RE_VECTOR_BOUNDED
+  if (vectors && avx2_) {
+    bool found = false;
+    p = next_head_avx2(first, text, length, p, &found);
+    if (found) {
+      return p;
+    }
+  }
   if (vectors) {
     const __m128i want = _mm_set1_epi8(first);
     const __m128i zero = _mm_setzero_si128();

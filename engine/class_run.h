@@ -59,6 +59,7 @@ class re_class_run {
 
   re_class_scan run_ = {};  // the bytes the run accepts; NUL never
   re_class_ranges run_ranges_ = {};
+  bool avx2_ = false;  // the processor has AVX2, asked once
 };
 
 #endif

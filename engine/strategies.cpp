@@ -30,7 +30,8 @@ const unsigned char* first_start(const re_find_call& call) {
 
 // ---- an anchored start -------------------------------------------------------------
 // One attempt at the text's start (the caller answers a later offset); a program whose
-// only branch is the line start and a literal is ruled out by comparing it.
+// only branch is the line start and a literal is ruled out by comparing it, and
+// answered by it when nothing follows.
 
 int prepare_anchored(const re_matcher& m, void** /*data*/) { return m.prog->anchored ? 1 : 0; }
 
@@ -39,6 +40,10 @@ int find_anchored(const re_find_call& call) {
   const auto* text = reinterpret_cast<const unsigned char*>(call.text);
   if (literal != nullptr && !literal_stands_at(literal, text)) {
     return no_match(call.nspans, call.spans);
+  }
+  if (call.matcher->anchored_length != 0) {
+    return literal_match(call.text, call.text, call.matcher->anchored_length, call.nspans,
+                         call.spans);
   }
   re_attempts attempts(call);
   return attempts.at(text);
