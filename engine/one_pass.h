@@ -56,12 +56,11 @@ class re_one_pass {
   int group_count() const { return group_count_; }
 
  private:
-  enum kind : uint8_t { kBytes, kOne, kRun, kOpen, kClose };
+  enum kind : uint8_t { kBytes, kOne, kRun };
   struct step {
     kind what;
     uint8_t minimum;  // kRun: 0 or 1
     uint8_t length;   // kBytes: how many
-    uint8_t group;    // kOpen, kClose
     uint16_t offset;  // kBytes: where in bytes_; kOne, kRun: the set's index
   };
   struct byte_set {
@@ -88,6 +87,12 @@ class re_one_pass {
   re_class_scan first_ = {};
   re_class_ranges first_ranges_ = {};
   int lead_ = -1;  // the step of the literal every match begins with, or -1
+  // Each group's open and close node as the number of steps before it: its
+  // span runs between the places reached there. -1 until the node is met.
+  int8_t open_at_[RE_ONE_PASS_MAX_GROUPS] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                             -1, -1, -1, -1, -1, -1, -1, -1};
+  int8_t close_at_[RE_ONE_PASS_MAX_GROUPS] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                              -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 #endif
