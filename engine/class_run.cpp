@@ -215,3 +215,61 @@ bool re_class_run::find_with(re_class_run_path path, const char* text, std::size
     p = s + 1;
   }
 }
+
+// ---- one repeat ---------------------------------------------------------------------
+
+bool re_lone_run::assign(const re_program* prog) {
+  *this = re_lone_run();
+  if (prog == nullptr || prog->code[0] != RE_MAGIC || prog->group_count != 1) {
+    return false;
+  }
+  const unsigned char* way = prog->code + 1;
+  const unsigned char* after_way = re_next_node(way);
+  if (re_opcode_of(way) != ALT || (after_way != nullptr && re_opcode_of(after_way) == ALT)) {
+    return false;
+  }
+  const unsigned char* run = re_operand(way);
+  const int opcode = re_opcode_of(run);
+  const unsigned char* end = re_next_node(run);
+  if ((opcode != STAR && opcode != PLUS) || !is_single_character(re_operand(run)) ||
+      end == nullptr || re_opcode_of(end) != END) {
+    return false;
+  }
+  re_byte_set members{};
+  add_accepted(&members, re_operand(run));
+  members.bits[0] &= ~uint64_t{1};
+  minimum_ = opcode == PLUS ? 1 : 0;
+  run_ = class_scan_of(members.bits);
+  ranges_ = class_ranges_of(members.bits);
+  return true;
+}
+
+bool re_lone_run::find(const char* text, std::size_t length, std::size_t from, std::size_t* start,
+                       std::size_t* end, bool vectors) const {
+  if (from > length) {
+    return false;
+  }
+  std::size_t p = from;
+  if (minimum_ > 0) {
+    p = first_inside(run_, vectors, text, p, length);
+    if (p >= length || text[p] == '\0') {
+      return false;
+    }
+  }
+  std::size_t e = p;
+#ifdef RE_VECTOR_BOUNDED
+  // Most runs are short: sixteen bytes at a time before the longer scan.
+  if (vectors && ranges_.count > 0 && e + 15 <= length) {
+    const uint32_t outside = ~class_ranges_mask(ranges_, text + e) & 0xFFFFu;
+    if (outside != 0) {
+      *start = p;
+      *end = e + static_cast<std::size_t>(__builtin_ctz(outside));
+      return true;
+    }
+    e += 16;
+  }
+#endif
+  *start = p;
+  *end = first_outside(run_, vectors, text, e, length);
+  return true;
+}

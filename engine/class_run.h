@@ -62,4 +62,24 @@ class re_class_run {
   bool avx2_ = false;  // the processor has AVX2, asked once
 };
 
+// Programs that are one repeat of a single-byte node ('[0-9]+', '\\w*'): the
+// match is the first run of its bytes from `from` on, at least one byte long
+// for PLUS, and for STAR the run at `from`, empty or not. Same text contract
+// as re_class_run.
+class re_lone_run {
+ public:
+  // True when prog is one way of STAR or PLUS of a single-byte node, END.
+  bool assign(const re_program* prog);
+
+  // The leftmost match from `from` on: true with [start, end), or false.
+  // vectors: the scans test many bytes at a time where the machine can.
+  bool find(const char* text, std::size_t length, std::size_t from, std::size_t* start,
+            std::size_t* end, bool vectors = true) const;
+
+ private:
+  int minimum_ = 0;           // 0 for STAR, 1 for PLUS
+  re_class_scan run_ = {};    // the bytes the run accepts; NUL never
+  re_class_ranges ranges_ = {};
+};
+
 #endif

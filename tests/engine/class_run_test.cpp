@@ -168,4 +168,67 @@ TEST(ClassRun, FindsHeadsAcrossBlocks) {
   }
 }
 
+// ---- one repeat ----------------------------------------------------------------
+
+TEST(LoneRun, TakesItsShapeOnly) {
+  struct Case {
+    const char* expr;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"[0-9]+", true}, {"\\w*", true},  {"[^a]+", true},  {".*", true},
+      {"a+", true},     {"[0-9]+x", false}, {"x[0-9]+", false}, {"([0-9]+)", false},
+      {"a+|b", false},  {"(ab)+", false},   {"^a+", false},
+  };
+  for (const Case& c : cases) {
+    re_program* prog = nullptr;
+    ASSERT_EQ(re_compile(&prog, c.expr), RE_OK) << c.expr;
+    re_lone_run run;
+    EXPECT_EQ(run.assign(prog), c.taken) << c.expr;
+    re_release(prog);
+  }
+}
+
+// Runs shorter and longer than the sixteen bytes tested at once, a NUL
+// inside the text, from every offset, plainly and with vectors.
+TEST(LoneRun, MatchesAsTheMatcherDoes) {
+  const char* const exprs[] = {"[0-9]+", "\\w*", "[^a ]+", "[a-ce-gx]+", "[\x80-\xff]+"};
+  std::mt19937 random(41);
+  const char alphabet[] = "a 7x_e\x80\xfe";
+  for (const char* expr : exprs) {
+    re_program* prog = nullptr;
+    ASSERT_EQ(re_compile(&prog, expr), RE_OK) << expr;
+    re_lone_run run;
+    ASSERT_TRUE(run.assign(prog)) << expr;
+    for (int round = 0; round < 150; ++round) {
+      std::string text;
+      while (text.size() < 90) {
+        text.append(1 + random() % 40, alphabet[random() % (sizeof alphabet - 1)]);
+      }
+      text.resize(random() % 91);
+      if (random() % 5 == 0 && !text.empty()) {
+        text[random() % text.size()] = '\0';
+      }
+      const auto bytes = Exact(text);
+      const auto size = static_cast<int32_t>(text.size());
+      for (int32_t from = 0; from <= size; ++from) {
+        re_span want{-1, -1};
+        const int matched = re_search(prog, bytes.get(), size, from, 1, &want, nullptr);
+        for (const bool vectors : {false, true}) {
+          std::size_t start = 0;
+          std::size_t end = 0;
+          const bool found = run.find(bytes.get(), text.size(), static_cast<std::size_t>(from),
+                                      &start, &end, vectors);
+          ASSERT_EQ(found, matched == 1) << expr << " from " << from << " of " << size;
+          if (found) {
+            EXPECT_EQ(static_cast<int32_t>(start), want.start) << expr << " from " << from;
+            EXPECT_EQ(static_cast<int32_t>(end), want.end) << expr << " from " << from;
+          }
+        }
+      }
+    }
+    re_release(prog);
+  }
+}
+
 }  // namespace
