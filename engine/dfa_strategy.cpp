@@ -197,6 +197,7 @@ program_shape shape_of(const re_program* prog) {
       case LITERAL:
       case IN_SET:
       case NOT_IN_SET:
+      case ANY_CHAR_BUT:
         operand_bytes = std::strlen(reinterpret_cast<const char*>(operand)) + 1;
         break;
       case CLASS:
@@ -205,7 +206,7 @@ program_shape shape_of(const re_program* prog) {
         operand_bytes = 1;
         break;
       default:
-        if (opcode < END || (opcode > STRAY_BYTE && opcode < GROUP_OPEN) ||
+        if (opcode < END || (opcode > ANY_CHAR_BUT && opcode < GROUP_OPEN) ||
             opcode > GROUP_CLOSE_9) {
           return program_shape{};
         }

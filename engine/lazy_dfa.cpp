@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "engine/code_points.h"
 #include "engine/literal_search.h"
 #include "engine/match_state.h"
 
@@ -70,6 +71,7 @@ struct re_dfa {
   uint32_t reverse_look;  // and a reverse one (of the byte ahead)
   bool anchored;
   bool ends_at_text_end;
+  bool utf8;  // read as valid UTF-8: each search checks the bytes it read (utf8_clean)
   int first_byte;  // the byte every match begins with, or -1: the forward search skips to it
   int32_t repeated_groups;
   int32_t repetitions;
@@ -128,6 +130,10 @@ struct nfa_builder {
   bool has_word_assertion;
   bool has_line_assertion;
   bool has_text_start;
+  bool has_utf8;            // STRAY_BYTE or ANY_CHAR_BUT: searches check the bytes read
+  int32_t lead_sets[8];     // per kUtf8Ranges row: its first bytes' set, or -1
+  int32_t second_sets[8];   // and its second bytes'
+  int32_t continuation_set; // 0x80 to 0xBF, or -1
   int32_t match_inst;
   int match_count;
   int32_t repeated_groups;  // LOOP_BACK nodes
@@ -357,6 +363,71 @@ void fill_literal(nfa_builder* b, int32_t inst, const unsigned char* node) {
   fill(b, current, consume(single_byte_set(b, *c), after));
 }
 
+// The byte ranges of one valid UTF-8 character from 0x80 on: its first
+// byte's range, then its second byte's; later bytes are any continuation.
+struct utf8_range {
+  unsigned char lead_low, lead_high, second_low, second_high;
+  int length;
+};
+constexpr utf8_range kUtf8Ranges[] = {
+    {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3}, {0xE1, 0xEC, 0x80, 0xBF, 3},
+    {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3}, {0xF0, 0xF0, 0x90, 0xBF, 4},
+    {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
+};
+constexpr int kUtf8RangeCount = sizeof kUtf8Ranges / sizeof kUtf8Ranges[0];
+static_assert(kUtf8RangeCount == 8, "the builder keeps a set per row");
+
+int32_t range_set(nfa_builder* b, int32_t* cached, unsigned char low, unsigned char high) {
+  if (*cached < 0) {
+    re_byte_set set{};
+    for (int c = low; c <= high; ++c) {
+      set_add(&set, static_cast<unsigned char>(c));
+    }
+    *cached = add_set(b, set);
+  }
+  return *cached;
+}
+
+// ANY_CHAR_BUT on valid UTF-8: an ASCII byte that is no member (nor the NUL),
+// or one whole character from 0x80 on, byte by byte. The ways begin with
+// disjoint bytes, so their order does not matter; a continuation byte, the
+// inside of a character, begins none.
+void fill_character_but(nfa_builder* b, int32_t inst, const unsigned char* node) {
+  const int32_t after = inst_of(b, re_next_node(node));
+  const int32_t ways = new_targets(b, kUtf8RangeCount + 1);
+  re_byte_set ascii{};
+  for (int c = 1; c < 0x80; ++c) {
+    set_add(&ascii, static_cast<unsigned char>(c));
+  }
+  re_byte_set members{};
+  add_list(&members, re_operand(node));
+  ascii.bits[0] &= ~members.bits[0];
+  ascii.bits[1] &= ~members.bits[1];
+  const int32_t ascii_way = new_inst(b, consume(add_set(b, ascii), after));
+  const int32_t continuation = range_set(b, &b->continuation_set, 0x80, 0xBF);
+  int32_t way_insts[kUtf8RangeCount];
+  for (int r = 0; r < kUtf8RangeCount; ++r) {
+    const utf8_range& range = kUtf8Ranges[r];
+    // Built from the character's last byte back to its first.
+    int32_t current = after;
+    for (int k = range.length - 1; k >= 2; --k) {
+      current = new_inst(b, consume(continuation, current));
+    }
+    const int32_t second = range_set(b, &b->second_sets[r], range.second_low, range.second_high);
+    current = new_inst(b, consume(second, current));
+    const int32_t lead = range_set(b, &b->lead_sets[r], range.lead_low, range.lead_high);
+    way_insts[r] = new_inst(b, consume(lead, current));
+  }
+  if (b->code != RE_OK) {
+    return;
+  }
+  b->targets[ways] = ascii_way;
+  for (int r = 0; r < kUtf8RangeCount; ++r) {
+    b->targets[ways + 1 + r] = way_insts[r];
+  }
+  fill(b, inst, split(ways, kUtf8RangeCount + 1));
+}
+
 void fill_node(nfa_builder* b, int32_t at) {
   const unsigned char* node = b->prog->code + at;
   const int32_t inst = b->node_inst[at];
@@ -421,8 +492,15 @@ void fill_node(nfa_builder* b, int32_t at) {
       return;
     case STRAY_BYTE:
       // Whether a byte is a stray depends on up to three bytes on either side,
-      // which no state keeps: the backtracker answers such programs.
-      b->code = RE_EINVAL;
+      // which no state keeps. The automaton reads the text as valid UTF-8,
+      // where no byte is one, and every search checks that the bytes it read
+      // hold none (utf8_clean); where they do, the backtracker answers.
+      b->has_utf8 = true;
+      fill(b, inst, consume(add_set(b, re_byte_set{}), inst_of(b, next)));
+      return;
+    case ANY_CHAR_BUT:
+      b->has_utf8 = true;
+      fill_character_but(b, inst, node);
       return;
     default:
       if (is_group_open(opcode) || is_group_close(opcode)) {
@@ -620,6 +698,11 @@ int re_dfa_build(re_dfa** out, const re_program* prog) {
   for (int32_t& s : b.single_set) {
     s = -1;
   }
+  b.continuation_set = -1;
+  for (int r = 0; r < 8; ++r) {
+    b.lead_sets[r] = -1;
+    b.second_sets[r] = -1;
+  }
   b.node_inst = static_cast<int32_t*>(re_mem_alloc(sizeof(int32_t) * RE_MAX_CODE));
   if (b.node_inst == nullptr) {
     return RE_ENOMEM;
@@ -678,6 +761,7 @@ int re_dfa_build(re_dfa** out, const re_program* prog) {
   const int32_t reverse_edges = edge_count(dfa->reverse);
   dfa->max_edges = forward_edges > reverse_edges ? forward_edges : reverse_edges;
   dfa->anchored = prog->anchored != 0;
+  dfa->utf8 = b.has_utf8;
   dfa->repeated_groups = b.repeated_groups;
   dfa->repetitions = b.repetitions;
   dfa->first_byte = prog->first_char != '\0' ? static_cast<unsigned char>(prog->first_char) : -1;
@@ -1056,6 +1140,56 @@ uint32_t build_transition(search_run* run, uint32_t s, int32_t column, const uns
   return target;
 }
 
+// Whether no byte from `from` up to `to` is a stray (utf8_stray_at), so that
+// the automaton's reading of the text as valid UTF-8 held for every byte it
+// read. From the character holding `from`, whole characters are decoded up
+// to the first that ends at `to` or later; the text's NUL ends them too.
+// False also where it cannot tell quickly; the caller then gives up.
+bool utf8_clean(const unsigned char* base, const unsigned char* from, const unsigned char* to) {
+  const unsigned char* q = from;
+  for (int back = 0; back < 3 && q > base && (*q & 0xC0) == 0x80; ++back) {
+    --q;
+  }
+  if ((*q & 0xC0) == 0x80) {
+    return false;
+  }
+  constexpr std::size_t kBlock = sizeof(uint64_t);
+  while (q < to) {
+    if (static_cast<std::size_t>(to - q) >= kBlock) {
+      uint64_t block = 0;
+      std::memcpy(&block, q, kBlock);
+      if ((block & 0x8080808080808080u) == 0) {
+        q += kBlock;  // ASCII; a NUL among them can only be the last byte read
+        continue;
+      }
+    }
+    if (*q < 0x80) {
+      if (*q == '\0') {
+        return true;
+      }
+      ++q;
+      continue;
+    }
+    uint32_t code_point = 0;
+    const int length = utf8_decode(q, &code_point);
+    if (length == 0) {
+      return false;
+    }
+    q += length;
+  }
+  return true;
+}
+
+// The search's answer, or RE_DFA_GAVE_UP when the program reads UTF-8 and a
+// byte from `from` up to `to` is a stray, which the automaton misread.
+int checked(const re_dfa* dfa, int result, const unsigned char* base, const unsigned char* from,
+            const unsigned char* to) {
+  if (!dfa->utf8 || result < 0 || result == RE_DFA_GAVE_UP || utf8_clean(base, from, to)) {
+    return result;
+  }
+  return RE_DFA_GAVE_UP;
+}
+
 // The first place from p on that holds the program's first byte, or null.
 const unsigned char* skip_to_first_byte(const re_dfa* dfa, const unsigned char* p) {
   return reinterpret_cast<const unsigned char*>(
@@ -1153,6 +1287,7 @@ int re_dfa_find_end(const re_dfa* dfa, re_dfa_cache* cache, const char* text, in
       return 0;
     }
   }
+  const unsigned char* const from = p;
   const uint32_t look = (p == base ? kLookEdge : look_behind(p[-1])) & dfa->forward_look;
   uint32_t s = start_state(&run, anchored || dfa->anchored, look, p);
   if (s == kFailed) {
@@ -1193,9 +1328,10 @@ int re_dfa_find_end(const re_dfa* dfa, re_dfa_cache* cache, const char* text, in
       if ((t & kTagStart) != 0) {
         // Nothing under way and no match seen: no match starts before the
         // next first byte.
-        p = skip_to_first_byte(dfa, p + 1);
+        const unsigned char* read = p + 1;
+        p = skip_to_first_byte(dfa, read);
         if (p == nullptr) {
-          return 0;
+          return checked(dfa, 0, base, from, read);
         }
         t = start_state(&run, false, look_behind(p[-1]) & dfa->forward_look, p);
         if (t == kFailed) {
@@ -1210,7 +1346,10 @@ int re_dfa_find_end(const re_dfa* dfa, re_dfa_cache* cache, const char* text, in
     ++p;
   }
   if (last == nullptr) {
-    return 0;
+    return checked(dfa, 0, base, from, p + 1);
+  }
+  if (dfa->utf8 && !utf8_clean(base, from, p + 1)) {
+    return RE_DFA_GAVE_UP;
   }
   if (last - base > INT32_MAX) {
     return RE_DFA_GAVE_UP;  // the backtracker says why such a text cannot be searched
@@ -1262,8 +1401,14 @@ int re_dfa_find_start(const re_dfa* dfa, re_dfa_cache* cache, const char* text, 
     s = t & ~kTags;
     --p;
   }
+  // The bytes read: from the one the last step took (none below low) to the
+  // one at end, whose look the start state took.
+  const unsigned char* read = p > low ? p - 1 : low;
   if (first == nullptr) {
-    return 0;
+    return checked(dfa, 0, base, read, base + end + 1);
+  }
+  if (dfa->utf8 && !utf8_clean(base, read, base + end + 1)) {
+    return RE_DFA_GAVE_UP;
   }
   *start = static_cast<int32_t>(first - base);
   return 1;

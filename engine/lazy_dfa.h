@@ -77,8 +77,9 @@ void re_dfa_cache_place(re_dfa_cache* cache, const re_dfa* dfa, void* storage, s
 
 // Builds prog's automata. RE_OK and *out; RE_ENOMEM; RE_EINVAL when the DFA
 // does not take the program (a node it cannot vouch for, as a damaged program
-// has, or a UTF-8 stray byte, which depends on the bytes around it): the
-// backtracker then answers every search.
+// has): the backtracker then answers every search. A program of UTF-8 nodes
+// (STRAY_BYTE, ANY_CHAR_BUT) is read as if the text were valid UTF-8; a
+// search whose bytes read hold a stray byte gives up (RE_DFA_GAVE_UP).
 int re_dfa_build(re_dfa** out, const re_program* prog);
 void re_dfa_release(re_dfa* dfa);  // null: no-op
 

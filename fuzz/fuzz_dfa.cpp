@@ -4,10 +4,14 @@
 // cache and the default one (giving up is allowed of the smallest only), and
 // the whole search (re_dfa_find, and re_find with the DFA strategy forced and
 // the smallest cache) must give every group and result as the backtracker.
+// Each input runs without options and again under UTF-8 (with the other
+// options from its last byte); there the DFA may also give up on a text with
+// a byte that no character holds.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "engine/code_points.h"
 #include "engine/lazy_dfa.h"
 #include "engine/strategy.h"
 #include "fuzz/fuzz_support.h"
@@ -92,20 +96,22 @@ void CompareGroups(const WholeSearch& search, const std::string& expression,
   }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const fennick_fuzz::Split split = fennick_fuzz::SplitAtNul(data, size);
-  const std::string& expression = split.head;
-  std::string text = split.has_rest ? split.rest : expression;
-  if (!fennick_budget::FitsBudget(expression, kSearchBudget)) {
-    return 0;
+// Whether a byte of the text, up to its first NUL, is one no character holds.
+bool HasStray(const fennick_fuzz::ExactText& text) {
+  const auto* base = reinterpret_cast<const unsigned char*>(text.get());
+  for (const unsigned char* p = base; *p != '\0'; ++p) {
+    if (utf8_stray_at(base, p)) {
+      return true;
+    }
   }
-  text.resize(std::min(text.size(),
-                       fennick_budget::TextLengthCap(expression, kSearchBudget, kMaxTextLength)));
+  return false;
+}
+
+void RunWith(const std::string& expression, const std::string& text, unsigned options) {
   re_program* prog = nullptr;
-  if (re_compile(&prog, fennick_fuzz::ExactText(expression).get()) != RE_OK) {
-    return 0;
+  if (re_compile_with(&prog, fennick_fuzz::ExactText(expression).get(), options, nullptr) !=
+      RE_OK) {
+    return;
   }
   re_dfa* dfa = nullptr;
   const int built = re_dfa_build(&dfa, prog);
@@ -114,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (built != RE_ENOMEM) {
       fennick_fuzz::Fault("the DFA refused a sound program", expression, text);
     }
-    return 0;
+    return;
   }
   re_match_options smallest;
   smallest.dfa_cache_bytes = RE_DFA_CACHE_MIN_BYTES;
@@ -131,9 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   re_dfa_cache_init(&large, RE_DFA_CACHE_DEFAULT_BYTES);
   const fennick_fuzz::ExactText exact(text);  // a NUL inside ends the text early, as it should
   const auto length = static_cast<int32_t>(text.size());
+  const bool large_may_give_up = (options & RE_OPT_UTF8) != 0 && HasStray(exact);
   for (int i = 0; i < kOffsets; ++i) {
     const int32_t offset = i == kOffsets - 1 ? length : length * i / kOffsets;
-    Compare(prog, dfa, &large, false, expression, exact, length, offset);
+    Compare(prog, dfa, &large, large_may_give_up, expression, exact, length, offset);
     Compare(prog, dfa, &small, true, expression, exact, length, offset);
     CompareGroups(WholeSearch{prog, dfa, &small, nullptr, nullptr}, expression, exact, length,
                   offset);
@@ -148,5 +155,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   re_dfa_cache_release(&large);
   re_dfa_release(dfa);
   re_release(prog);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const fennick_fuzz::Split split = fennick_fuzz::SplitAtNul(data, size);
+  const std::string& expression = split.head;
+  std::string text = split.has_rest ? split.rest : expression;
+  if (!fennick_budget::FitsBudget(expression, kSearchBudget)) {
+    return 0;
+  }
+  text.resize(std::min(text.size(),
+                       fennick_budget::TextLengthCap(expression, kSearchBudget, kMaxTextLength)));
+  RunWith(expression, text, 0);
+  const unsigned others = size > 0 ? data[size - 1] & (RE_OPT_ICASE | RE_OPT_MULTILINE) : 0;
+  RunWith(expression, text, RE_OPT_UTF8 | others);
   return 0;
 }
