@@ -35,14 +35,6 @@ Matcher Force(const re_program* prog, const char* strategy, std::size_t cache_by
   return Matcher(raw);
 }
 
-// nspans span entries, each untouched until a search writes it.
-equivalence::Outcome Untouched(int nspans) {
-  equivalence::Outcome out;
-  out.spans.assign(static_cast<std::size_t>(nspans),
-                   re_span{equivalence::kUntouched, equivalence::kUntouched});
-  return out;
-}
-
 // re_find on the matcher against re_search, from every offset, with no span,
 // the whole match, and every group plus one.
 void ExpectSameFromEveryOffset(const re_program* prog, const re_matcher* matcher,
@@ -53,8 +45,8 @@ void ExpectSameFromEveryOffset(const re_program* prog, const re_matcher* matcher
   for (int32_t offset = 0; offset <= length; ++offset) {
     for (const int nspans : {0, 1, groups + 1}) {
       for (const int32_t given : {int32_t{-1}, length}) {
-        equivalence::Outcome want = Untouched(nspans);
-        equivalence::Outcome got = Untouched(nspans);
+        equivalence::Outcome want = equivalence::Untouched(nspans);
+        equivalence::Outcome got = equivalence::Untouched(nspans);
         want.result = re_search(prog, text.c_str(), given, offset, nspans,
                                 nspans > 0 ? want.spans.data() : nullptr, nullptr);
         got.result = re_find(matcher, scratch, text.c_str(), given, offset, nspans,
@@ -267,11 +259,11 @@ TEST(DfaStrategy, GivingUpLeavesTheSearchToTheInterpreter) {
     text += "ab"[random() % 2];
   }
   text += "abbbbbbbbbbc";
-  equivalence::Outcome want = Untouched(3);
+  equivalence::Outcome want = equivalence::Untouched(3);
   want.result = re_search(prog.get(), text.c_str(), -1, 0, 3, want.spans.data(), nullptr);
   ASSERT_EQ(want.result, 1);
   for (int search = 0; search < 8; ++search) {
-    equivalence::Outcome got = Untouched(3);
+    equivalence::Outcome got = equivalence::Untouched(3);
     got.result =
         re_find(matcher.get(), scratch.get(), text.c_str(), -1, 0, 3, got.spans.data(), nullptr);
     EXPECT_EQ(equivalence::Show(got), equivalence::Show(want)) << "search " << search;
