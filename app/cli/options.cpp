@@ -187,17 +187,20 @@ std::string ConflictOf(const CliOptions& options) {
   }
   const bool other_output = options.m_mode == CliMode::kDump || options.m_replace ||
                             options.m_spans || (WantsSearchReport(options) && !options.m_stats) ||
-                            options.m_matching || !options.m_text_files.empty();
+                            options.m_matching;
   if (options.m_explain && (other_output || options.m_stats)) {
     return "--explain takes no other output option";
   }
   if (options.m_trace && other_output) {
     return "--trace takes no other output option but --stats";
   }
+  if (options.m_trace && options.m_text_files.size() > 1) {
+    return "--trace follows one search: give one --text-file";
+  }
   if (options.m_replace && (options.m_mode == CliMode::kDump || options.m_spans ||
-                            options.m_count || options.m_json || options.m_show || options.m_why ||
-                            options.m_matching || !options.m_text_files.empty())) {
-    return "--replace goes only with --lines, --all and --stats";
+                            options.m_count || options.m_json || options.m_show || options.m_why)) {
+    return "--replace goes only with --lines, --all, --stats, --text-file and --matching (-n, -c, "
+           "-v, -o, -q)";
   }
   if (options.m_mode == CliMode::kDump && WantsSearchReport(options)) {
     return "--dump takes no search option";
@@ -252,7 +255,7 @@ CliParse CheckOperands(CliOptions options, std::vector<std::string> operands) {
   if (options.m_mode == CliMode::kDump && operands.size() > 1) {
     return Failure("--dump takes an EXPRESSION and no TEXT");
   }
-  if (options.m_explain && operands.size() > 1) {
+  if (options.m_explain && (operands.size() > 1 || !options.m_text_files.empty())) {
     return Failure("--explain takes an EXPRESSION and no TEXT");
   }
   const std::string conflict = ConflictOf(options);

@@ -134,9 +134,12 @@ class CFrontier {
 };
 
 // Forgets what lies before the next search's start, but for the look-behind.
-void KeepFrom(CTextSource& source, int64_t offset) {
+void KeepFrom(CTextSource& source, int64_t offset, const DropVisitor& dropping = nullptr) {
   const int64_t drop = std::min(offset - kLookBehind - source.Base(), source.Size());
   if (drop > 0) {
+    if (dropping) {
+      dropping(source.Data(), source.Base(), source.Base() + drop);
+    }
     source.Drop(drop);
   }
 }
@@ -183,7 +186,8 @@ CStreamReach StreamReachOf(const re_program& program) {
 }
 
 CStreamResult ForEachStreamMatch(const CCompiledExpression& program, CTextSource& source,
-                                 bool every, bool lines, const MatchVisitor& found) {
+                                 bool every, bool lines, const MatchVisitor& found,
+                                 const DropVisitor& dropping) {
   const CStreamReach reach = StreamReachOf(*program.Get());
   CFrontier frontier(reach);
   CStreamResult result;
@@ -218,7 +222,7 @@ CStreamResult ForEachStreamMatch(const CCompiledExpression& program, CTextSource
       }
       // Every start before settled failed for good.
       offset = std::max(offset, settled);
-      KeepFrom(source, offset);
+      KeepFrom(source, offset, dropping);
       if (!Grow(source, result)) {
         return result;
       }
@@ -242,7 +246,7 @@ CStreamResult ForEachStreamMatch(const CCompiledExpression& program, CTextSource
       offset = source.Base() + StepPastEmpty(program, source.Data(), source.Size(),
                                              match_end - source.Base());
     }
-    KeepFrom(source, offset);
+    KeepFrom(source, offset, dropping);
   }
 }
 

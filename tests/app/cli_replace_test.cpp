@@ -110,8 +110,8 @@ TEST(CliReplace, TemplateAndExpressionErrors) {
        {"--json", "--replace", "x", "a", "a"},
        "",
        "",
-       "fennick-cli: --replace goes only with --lines, --all and --stats (see fennick-cli "
-       "--help)\n",
+       "fennick-cli: --replace goes only with --lines, --all, --stats, --text-file and "
+       "--matching (-n, -c, -v, -o, -q) (see fennick-cli --help)\n",
        2},
   });
 }
