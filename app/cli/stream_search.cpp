@@ -134,11 +134,11 @@ class CFrontier {
 };
 
 // Forgets what lies before the next search's start, but for the look-behind.
-void KeepFrom(CTextSource& source, int64_t offset, const DropVisitor& dropping = nullptr) {
+void KeepFrom(CTextSource& source, int64_t offset, const SettledVisitor& settled = nullptr) {
   const int64_t drop = std::min(offset - kLookBehind - source.Base(), source.Size());
   if (drop > 0) {
-    if (dropping) {
-      dropping(source.Data(), source.Base(), source.Base() + drop);
+    if (settled) {
+      settled(source.Data(), source.Base(), source.Base() + drop);
     }
     source.Drop(drop);
   }
@@ -187,12 +187,20 @@ CStreamReach StreamReachOf(const re_program& program) {
 
 CStreamResult ForEachStreamMatch(const CCompiledExpression& program, CTextSource& source,
                                  bool every, bool lines, const MatchVisitor& found,
-                                 const DropVisitor& dropping) {
+                                 const SettledVisitor& settled_visitor) {
   const CStreamReach reach = StreamReachOf(*program.Get());
   CFrontier frontier(reach);
   CStreamResult result;
   std::vector<re_span> spans(static_cast<std::size_t>(program.SpanCount()));
   int64_t offset = 0;  // the text offset of the next search
+  // What lies before the next search is settled: told, then more is read.
+  const auto grow = [&] {
+    if (settled_visitor) {
+      settled_visitor(source.Data(), source.Base(),
+                      std::min(offset, source.Base() + source.Size()));
+    }
+    return Grow(source, result);
+  };
   for (;;) {
     const int64_t settled = frontier.SettledBefore(source);
     const int64_t base = source.Base();
@@ -201,7 +209,7 @@ CStreamResult ForEachStreamMatch(const CCompiledExpression& program, CTextSource
       if (source.Ended()) {
         return result;
       }
-      if (!Grow(source, result)) {
+      if (!grow()) {
         return result;
       }
       continue;
@@ -222,8 +230,8 @@ CStreamResult ForEachStreamMatch(const CCompiledExpression& program, CTextSource
       }
       // Every start before settled failed for good.
       offset = std::max(offset, settled);
-      KeepFrom(source, offset, dropping);
-      if (!Grow(source, result)) {
+      KeepFrom(source, offset, settled_visitor);
+      if (!grow()) {
         return result;
       }
       continue;
@@ -239,14 +247,14 @@ CStreamResult ForEachStreamMatch(const CCompiledExpression& program, CTextSource
       // One character on: with UTF-8 the window must hold the whole of it.
       while ((program.Options() & RE_OPT_UTF8) != 0 && !source.Ended() &&
              match_end + kMaxCharacterBytes > source.Base() + source.Size()) {
-        if (!Grow(source, result)) {
+        if (!grow()) {
           return result;
         }
       }
       offset = source.Base() + StepPastEmpty(program, source.Data(), source.Size(),
                                              match_end - source.Base());
     }
-    KeepFrom(source, offset, dropping);
+    KeepFrom(source, offset, settled_visitor);
   }
 }
 

@@ -43,9 +43,10 @@ struct CStreamResult {
 using MatchVisitor =
     std::function<bool(const char* window, int64_t base, const std::vector<re_span>& spans)>;
 
-// Before the window forgets the text's bytes before offset `to`: the window,
-// its text offset, and `to`. Those bytes hold no match but those handed over.
-using DropVisitor = std::function<void(const char* window, int64_t base, int64_t to)>;
+// The text before offset `to` holds no match but those handed over: the
+// window, its text offset, and `to`. Told before the window forgets any of
+// those bytes and before each wait for more of the text.
+using SettledVisitor = std::function<void(const char* window, int64_t base, int64_t to)>;
 
 // The first match, or with every set each match, left to right as --all
 // finds them in the whole text. With lines, the text is taken as its lines
@@ -53,7 +54,7 @@ using DropVisitor = std::function<void(const char* window, int64_t base, int64_t
 // or ends with a line feed does not count, as no line starts there.
 CStreamResult ForEachStreamMatch(const CCompiledExpression& program, CTextSource& source,
                                  bool every, bool lines, const MatchVisitor& found,
-                                 const DropVisitor& dropping = nullptr);
+                                 const SettledVisitor& settled = nullptr);
 
 // A line: its bytes (a NUL just past them while the visitor runs), its
 // length and its number from 1. Return false to stop.
