@@ -82,12 +82,12 @@ bool AddNode(const unsigned char* node, int position, CStreamReach& reach, int64
       width += 1;
       reach.m_look_ahead = kStrayByteReach;
       return true;
-    case MLINE_START:  // a line's start and end: what a line alone shows too
-    case MLINE_END:
     case GROUP_OPEN:
     case GROUP_CLOSE:
       operand_bytes = 1;
       return true;
+    case MLINE_START:  // a line's start and end: what a line alone shows too
+    case MLINE_END:
     case END:
     case ALT:
     case EMPTY:

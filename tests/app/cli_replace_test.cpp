@@ -119,6 +119,8 @@ TEST(CliReplace, StreamedAsTheWholeText) {
       {"word edges", {"--replace", "|"}, "\\<|\\>", numbers},
       {"^ and $ of the text", {"--replace", "#"}, "^.|.$", numbers},
       {"each line's ^", {"--multiline", "--replace", ">"}, "^", numbers},
+      {"each line's ^, then a repetition", {"--multiline", "--replace", "<$0>"}, "^(te)*.*",
+       numbers},
       {"either case", {"-i", "--replace", "#"}, "TEL|FAX", numbers},
       {"UTF-8 characters across reads", {"--utf8", "--replace", "|"}, "x*", "a\xC3\xA9\xE2\x82\xAC\n"},
       {"bytes without UTF-8", {"--replace", "|"}, "x*", "a\xC3\xA9\xE2\x82\xAC\n"},
