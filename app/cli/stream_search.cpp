@@ -355,7 +355,9 @@ CStreamResult ForEachMatchedLine(const CCompiledExpression& program, CTextSource
     }
     const int64_t start = code > 0 ? base + spans[0].start : complete;
     const bool past_lines = start == end && source.Ended() && EndsLines(source);
-    if (start >= complete || past_lines) {
+    // Once the text has ended, a match at its very end is in its last line.
+    const bool beyond = code == 0 || (source.Ended() ? start > complete : start >= complete);
+    if (beyond || past_lines) {
       if (!pass_lines(complete) || source.Ended()) {
         return result;
       }

@@ -328,6 +328,9 @@ TEST(CliStreamFormerBugs, EachRowNamesTheFault) {
        "{\"outcome\":\"match\",\"spans\":[{\"start\":0,\"end\":5,\"text\":\"caf\xC3\xA9\"}]}\n", 0},
       {"--all stepped one byte into a UTF-8 character after an empty match",
        {"--utf8", "--all", "--spans", "x*"}, "\xC3\xA9", "0 0\n2 2\n", 0},
+      {"a match at the very end of a last line without a line feed was not its line's",
+       {"-n", "\\>"}, "b\na", "1:b\n2:a\n", 0},
+      {"the same under --multiline", {"--multiline", "-c", "$"}, "b\na", "2\n", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);

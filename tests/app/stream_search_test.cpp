@@ -57,7 +57,7 @@ std::vector<std::string> LinesOf(const std::string& text) {
 const char* const kExpressions[] = {
     "a",  "ab",   "a*",  "x*",      "a+b", "\\<a", "a\\>", "b$",       "^a",  "a|b|",
     "(a)(b)?", "[^\\n]*b", ".", "a.b", "\\d+-\\d+", "\\w+", "\\W", "(ab|a)c?", "", "\\s+",
-    "[ab]+c", "aaa", "a?a?b", "^(ab)*.*", "($[^a]+)|(a)",
+    "[ab]+c", "aaa", "a?a?b", "^(ab)*.*", "($[^a]+)|(a)", "\\>", "$",
 };
 
 // Plain bytes, and bytes of UTF-8 whole and cut: \xC3\xA9 is one character,
