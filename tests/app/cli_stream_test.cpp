@@ -187,6 +187,8 @@ TEST(CliStream, ResultsArriveBeforeTheInputEnds) {
       {"the text up to a settled match", {"--replace", "#", "a"}, "xa-", "x#", "a", "x#-#\n"},
       {"a line replaced", {"--lines", "--replace", "<$0>", "b$"}, "ab\nc", "a<b>\n", "b\n",
        "a<b>\nc<b>\n"},
+      {"lines replaced by one search", {"--lines", "--replace", "<$0>", "b"}, "ab\nc", "a<b>\n",
+       "b\n", "a<b>\nc<b>\n"},
       {"a matching line replaced", {"-n", "--replace", "<$0>", "b"}, "ab\nc\n", "1:a<b>\n", "b\n",
        "1:a<b>\n3:<b>\n"},
   };
