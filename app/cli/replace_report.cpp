@@ -21,7 +21,7 @@ constexpr std::size_t kOutPiece = 64 * 1024;
 // of them starts with it.
 class CReplacedOutput {
  public:
-  CReplacedOutput(const CTextRun& run) : m_run(run) {
+  explicit CReplacedOutput(const CTextRun& run) : m_run(run) {
     if (!run.m_file_name.empty()) {
       m_prefix = run.m_file_name + ":";
     }

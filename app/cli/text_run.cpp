@@ -1,5 +1,5 @@
-// RunText: the matching-lines mode, --lines a line at a time, --all and
-// --count over a stream, and every other run over the whole text.
+// RunText: the matching-lines mode, --replace, --lines a line at a time,
+// --all and --count over a stream, and every other run over the whole text.
 #include "app/cli/text_run.h"
 
 #include "app/cli/cli.h"
