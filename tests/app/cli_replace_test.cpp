@@ -8,20 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/run_process.h"
+#include "tests/app/cli_runs.h"
 
 namespace {
-
-using Arguments = std::vector<std::string>;
-
-struct ReplaceRun {
-  const char* title;
-  Arguments arguments;
-  std::string stdin_bytes;
-  std::string out;
-  std::string err;
-  int status;
-};
 
 std::string WriteFile(const TempFolder& folder, const std::string& name, const std::string& bytes) {
   const std::string path = folder.Path() + "/" + name;
@@ -32,18 +21,6 @@ std::string WriteFile(const TempFolder& folder, const std::string& name, const s
 Arguments With(Arguments arguments, const Arguments& more) {
   arguments.insert(arguments.end(), more.begin(), more.end());
   return arguments;
-}
-
-void ExpectRuns(const std::vector<ReplaceRun>& runs) {
-  for (const ReplaceRun& run : runs) {
-    SCOPED_TRACE(run.title);
-    ProcessInput input;
-    input.bytes = run.stdin_bytes;
-    const ProcessResult result = RunProcess(FENNICK_CLI_PATH, run.arguments, input);
-    EXPECT_EQ(result.out, run.out);
-    EXPECT_EQ(result.err, run.err);
-    EXPECT_EQ(result.status, run.status);
-  }
 }
 
 // ---- The replaced text -------------------------------------------------------------
@@ -122,7 +99,8 @@ TEST(CliReplace, StreamedAsTheWholeText) {
       {"each line's ^, then a repetition", {"--multiline", "--replace", "<$0>"}, "^(te)*.*",
        numbers},
       {"either case", {"-i", "--replace", "#"}, "TEL|FAX", numbers},
-      {"UTF-8 characters across reads", {"--utf8", "--replace", "|"}, "x*", "a\xC3\xA9\xE2\x82\xAC\n"},
+      {"UTF-8 characters across reads", {"--utf8", "--replace", "|"}, "x*",
+       "a\xC3\xA9\xE2\x82\xAC\n"},
       {"bytes without UTF-8", {"--replace", "|"}, "x*", "a\xC3\xA9\xE2\x82\xAC\n"},
       {"lines", {"--lines", "--replace", "<$0>"}, "\\d+", numbers},
       {"lines ending in a line feed", {"--lines", "--replace", "<$0>"}, "\\d+", numbers + "\n"},
@@ -137,15 +115,10 @@ TEST(CliReplace, StreamedAsTheWholeText) {
     SCOPED_TRACE(c.title);
     const std::string file = WriteFile(folder, "text.txt", c.text);
     const Arguments expression = {"--", c.expression};
-    ProcessInput whole_input;
-    whole_input.bytes = c.text;
-    const ProcessResult whole =
-        RunProcess(FENNICK_CLI_PATH, With(With({"--stats"}, c.arguments), expression), whole_input);
+    const ProcessResult whole = RunCliOn(With(With({"--stats"}, c.arguments), expression), c.text);
     ASSERT_NE(whole.status, 2) << whole.err;
-    const ProcessResult argument =
-        RunProcess(FENNICK_CLI_PATH, With(With(c.arguments, expression), {c.text}), {});
-    const ProcessResult mapped = RunProcess(
-        FENNICK_CLI_PATH, With(With(c.arguments, {"--text-file", file}), expression), {});
+    const ProcessResult argument = RunCli(With(With(c.arguments, expression), {c.text}));
+    const ProcessResult mapped = RunCli(With(With(c.arguments, {"--text-file", file}), expression));
     EXPECT_EQ(argument.out, whole.out);
     EXPECT_EQ(mapped.out, whole.out);
     EXPECT_EQ(mapped.status, whole.status);
@@ -153,7 +126,7 @@ TEST(CliReplace, StreamedAsTheWholeText) {
       ProcessInput input;
       input.bytes = c.text;
       input.piece_bytes = piece;
-      const ProcessResult piped = RunProcess(FENNICK_CLI_PATH, With(c.arguments, expression), input);
+      const ProcessResult piped = RunCli(With(c.arguments, expression), input);
       EXPECT_EQ(piped.out, whole.out) << "in pieces of " << piece;
       EXPECT_EQ(piped.err, "");
       EXPECT_EQ(piped.status, whole.status);
