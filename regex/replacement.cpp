@@ -120,9 +120,8 @@ std::string CReplacementTemplate::Expand(const std::string& text, const re_span*
   return out;
 }
 
-void CReplacementTemplate::AppendExpansion(std::string& out, const char* text,
-                                           std::size_t length, const re_span* spans,
-                                           int nspans) const {
+void CReplacementTemplate::AppendExpansion(std::string& out, const char* text, std::size_t length,
+                                           const re_span* spans, int nspans) const {
   for (const re_span& piece : m_pieces) {
     if (piece.start != kGroupPiece) {
       out.append(m_literals, static_cast<std::size_t>(piece.start),
@@ -133,8 +132,7 @@ void CReplacementTemplate::AppendExpansion(std::string& out, const char* text,
       continue;
     }
     const re_span& span = spans[piece.end];
-    if (span.start >= 0 && span.end >= span.start &&
-        static_cast<std::size_t>(span.end) <= length) {
+    if (span.start >= 0 && span.end >= span.start && static_cast<std::size_t>(span.end) <= length) {
       out.append(text + span.start, static_cast<std::size_t>(span.end - span.start));
     }
   }
