@@ -577,7 +577,20 @@ function charMatches(view) {
   }
   const {map, found} = view;
   const pairs = 2 * found.groupCount;
+  if (map.ascii && pairs === 2) {
+    // A byte is a character, and matches never overlap: the spans are the marks.
+    view.charMatches = found.spans;
+    return found.spans;
+  }
   const marks = new Int32Array(2 * found.matches);
+  if (map.ascii) {
+    for (let m = 0; m < found.matches; ++m) {
+      marks[2 * m] = found.spans[m * pairs];
+      marks[2 * m + 1] = found.spans[m * pairs + 1];
+    }
+    view.charMatches = marks;
+    return marks;
+  }
   let cursor = 0;
   for (let m = 0; m < found.matches; ++m) {
     const from = Math.max(map.floor(found.spans[m * pairs]), cursor);
