@@ -7,13 +7,13 @@
 'use strict';
 
 // Results follow the fields this long after the last key; after a quick
-// search (its answer shown within kQuickSearchMs, as a megabyte's hundreds
-// of thousands of matches are), a shorter pause: the search runs in the
-// worker, and a key that comes while it runs hands the next search to the
+// search (its answer shown within kQuickSearchMs, as a megabyte's million
+// matches are, on a busy machine too), a shorter pause: the search runs in
+// the worker, and a key that comes while it runs hands the next search to the
 // spare worker, so typing stays smooth.
 const kLivePauseMs = 250;
 const kQuickPauseMs = 100;
-const kQuickSearchMs = 200;
+const kQuickSearchMs = 300;
 // "Searching..." appears only for a search slower than this, so a quick one
 // does not flicker.
 const kBusyNoticeMs = 120;
