@@ -256,7 +256,7 @@ bool re_run_tail::assign(const re_program* prog) {
 // Otherwise no start before q uses this tail, and the search goes on from q;
 // each byte is read back at most once.
 bool re_run_tail::find(const char* text, std::size_t length, std::size_t from, std::size_t* start,
-                       std::size_t* end, bool vectors) const {
+                       std::size_t* end, bool vectors, const char* tail_at) const {
   if (tail_length_ == 0 || from > length) {
     return false;
   }
@@ -270,7 +270,8 @@ bool re_run_tail::find(const char* text, std::size_t length, std::size_t from, s
       return false;  // the text ends here, and the tail is searched from past p
     }
     const char* found =
-        vectors ? find_literal_within(text + p + minimum, text + length, tail_,
+        tail_at != nullptr && tail_at >= text + p + minimum ? tail_at
+        : vectors ? find_literal_within(text + p + minimum, text + length, tail_,
                                       static_cast<std::size_t>(tail_length_))
                 : find_literal_within_plain(text + p + minimum, text + length, tail_,
                                             static_cast<std::size_t>(tail_length_));

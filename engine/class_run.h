@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/class_scan.h"
 #include "engine/program.h"
@@ -76,8 +77,15 @@ class re_run_tail {
 
   // The leftmost match from `from` on: true with [start, end), or false.
   // vectors: the searches test many bytes at a time where the machine can.
+  // tail_at: where the tail first stands from `from` on, when the caller has
+  // searched it already (as the must-text), else null.
   bool find(const char* text, std::size_t length, std::size_t from, std::size_t* start,
-            std::size_t* end, bool vectors = true) const;
+            std::size_t* end, bool vectors = true, const char* tail_at = nullptr) const;
+
+  // Whether the tail is these bytes.
+  bool tail_is(const char* bytes, std::size_t length) const {
+    return length == static_cast<std::size_t>(tail_length_) && std::memcmp(bytes, tail_, length) == 0;
+  }
 
  private:
   int tail_length_ = 0;

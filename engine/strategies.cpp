@@ -126,6 +126,11 @@ int find_class_run(const re_find_call& call) {
   return literal_match(call.text, call.text + start, end - start, call.nspans, call.spans);
 }
 
+struct run_tail_plan {
+  re_run_tail run;
+  bool tail_is_must;
+};
+
 // A repeat before the must-text: when the two are the whole program, its
 // plan (re_run_tail) answers alone; otherwise the general scan's plan goes
 // from the must-text back to the run's start, and the interpreter confirms.
@@ -133,31 +138,37 @@ int prepare_run_before_literal(const re_matcher& m, void** data) {
   if (m.plain.lead_literal == nullptr) {
     return 0;
   }
-  re_run_tail run;
-  if (!run.assign(m.prog)) {
+  run_tail_plan plan;
+  if (!plan.run.assign(m.prog)) {
     return 1;
   }
-  void* block = re_mem_alloc(sizeof(re_run_tail));
+  // The must-text's first place is the tail's, when the two are the same bytes.
+  plan.tail_is_must = !re_must_text_folded(m.prog) && m.prog->must_text != nullptr &&
+                      plan.run.tail_is(m.prog->must_text,
+                                       static_cast<std::size_t>(m.prog->must_len));
+  void* block = re_mem_alloc(sizeof(run_tail_plan));
   if (block == nullptr) {
     re_diagnose("out of memory for a strategy's plan");
     return RE_ENOMEM;
   }
-  *data = new (block) re_run_tail(run);
+  *data = new (block) run_tail_plan(plan);
   return 1;
 }
 
 int find_run_before_literal(const re_find_call& call) {
-  const auto* run = static_cast<const re_run_tail*>(call.matcher->strategy_data);
-  if (run == nullptr) {
+  const auto* plan = static_cast<const run_tail_plan*>(call.matcher->strategy_data);
+  if (plan == nullptr) {
     return find_general(call);
   }
+  const re_run_tail* run = &plan->run;
   const std::size_t length = text_length(call);
   if (length > static_cast<std::size_t>(INT32_MAX)) {
     return find_general(call);
   }
   std::size_t start = 0;
   std::size_t end = 0;
-  if (!run->find(call.text, length, static_cast<std::size_t>(call.offset), &start, &end)) {
+  if (!run->find(call.text, length, static_cast<std::size_t>(call.offset), &start, &end, true,
+                 plan->tail_is_must ? call.must_at : nullptr)) {
     return no_match(call.nspans, call.spans);
   }
   return literal_match(call.text, call.text + start, end - start, call.nspans, call.spans);
