@@ -193,6 +193,7 @@ extern const re_strategy re_strategy_general;        // "general scan"
 // text's end; one whose backtracking can grow with the text; and any program
 // the DFA takes, never chosen (after the general scan), for forcing by name.
 extern const re_strategy re_strategy_dfa_from_end;   // "reverse DFA from the end"
+extern const re_strategy re_strategy_dfa_inner_literal;  // "reverse DFA from a literal"
 extern const re_strategy re_strategy_dfa;            // "lazy DFA"
 extern const re_strategy re_strategy_dfa_any;        // "lazy DFA, any program"
 
