@@ -8,7 +8,6 @@
 #include <new>
 
 #include "engine/class_run.h"
-
 #include "engine/strategy.h"
 
 namespace {
