@@ -35,13 +35,16 @@ void plan_shape(re_matcher* m) {
   m->lead_length = 0;
   m->starts_at_must = false;
   m->anchored_literal = nullptr;
+  m->anchored_length = 0;
   m->first_prefix = nullptr;
   m->first_prefix_length = 0;
   if (!m->options.start_plan) {
     return;
   }
   if (prog->anchored) {
-    m->anchored_literal = anchored_literal(prog);
+    const re_leading_literal lead = anchored_lead(prog);
+    m->anchored_literal = lead.text;
+    m->anchored_length = lead.whole ? std::strlen(lead.text) : 0;
     return;
   }
   m->lead = leading_literal(prog);

@@ -37,6 +37,7 @@ struct re_matcher {
   bool starts_at_must;              // that literal is the must-text: the first attempt
                                     // goes where the must-text stands first
   const char* anchored_literal;     // see anchored_literal; null when none or not anchored
+  std::size_t anchored_length;      // its length when it is the whole program, else 0
   const char* first_prefix;         // see first_char_prefix
   std::size_t first_prefix_length;
   bool plain_planned;   // plain holds the general scan's plan for plain searches
