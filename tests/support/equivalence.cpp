@@ -231,7 +231,8 @@ std::vector<SearchPath> AllRows() {
                              false, RE_DFA_CACHE_MIN_BYTES));
   rows.back().forced = true;
   rows.push_back(PreparedRow("reverse DFA from a literal, smallest cache",
-                             "reverse DFA from a literal", true, false, RE_DFA_CACHE_MIN_BYTES));
+                             "reverse DFA from a literal, any lead", true, false,
+                             RE_DFA_CACHE_MIN_BYTES));
   rows.back().forced = true;
   return rows;
 }
