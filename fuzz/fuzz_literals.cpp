@@ -103,7 +103,7 @@ void CheckShapes(const std::string& expr, const std::string& full_text) {
     for (int i = 0; i < expansion.count; ++i) {
       pointers[i] = expansion.bytes[i];
     }
-    expanded = set.assign(pointers, expansion.lengths, expansion.count);
+    expanded = set.assign(pointers, expansion.lengths, expansion.count, expansion.folds);
   }
   re_class_run run;
   const bool ran = run.assign(prog);
