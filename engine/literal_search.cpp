@@ -612,10 +612,13 @@ __attribute__((target("avx2"))) const char* find_probes_within(const char* from,
   // 128 starts a round, the rarest probe and the NUL first, all together: in
   // most rounds neither stands anywhere, and the second probe is not read.
   for (; last - s >= 127; s += 128) {
-    const __m256i r0 = load_at(s, at.rarest);
-    const __m256i r1 = load_at(s + 32, at.rarest);
-    const __m256i r2 = load_at(s + 64, at.rarest);
-    const __m256i r3 = load_at(s + 96, at.rarest);
+    __m256i r0 = load_at(s, at.rarest);
+    __m256i r1 = load_at(s + 32, at.rarest);
+    __m256i r2 = load_at(s + 64, at.rarest);
+    __m256i r3 = load_at(s + 96, at.rarest);
+    // Each load read once: left to itself the compiler reads each twice,
+    // once for each of its two uses, and the loads then bound the loop.
+    __asm__("" : "+x"(r0), "+x"(r1), "+x"(r2), "+x"(r3));
     const re_probe_byte& rare = pair.rarest;
     const __m256i low =
         _mm256_min_epu8(_mm256_min_epu8(probe_or_nul<kFolded>(r0, rare), probe_or_nul<kFolded>(r1, rare)),
