@@ -37,6 +37,7 @@ struct re_matcher {
   bool starts_at_must;              // that literal is the must-text: the first attempt
                                     // goes where the must-text stands first
   const char* anchored_literal;     // see anchored_literal; null when none or not anchored
+  std::size_t anchored_length;      // its length when it is the whole program, else 0
   const char* first_prefix;         // see first_char_prefix
   std::size_t first_prefix_length;
   bool plain_planned;   // plain holds the general scan's plan for plain searches
@@ -102,6 +103,10 @@ int re_prepare_with_strategy(re_matcher** out, const re_program* prog, const cha
 void start_search(re_match_state* state, const re_matcher& m, const char* text, int32_t length,
                   int nspans, re_span* spans, re_search_stats* stats);
 void finish_search(re_match_state* state);
+
+// No match: every span entry unset (-1), as an attempt leaves them when it
+// starts; 0. For the answers given without an attempt.
+int no_match(int nspans, re_span* spans);
 
 // A program that is one literal, found at at: the whole match's span, every
 // other entry unset; 1. RE_ETOOLONG when the match ends past INT32_MAX.
@@ -188,6 +193,7 @@ extern const re_strategy re_strategy_general;        // "general scan"
 // text's end; one whose backtracking can grow with the text; and any program
 // the DFA takes, never chosen (after the general scan), for forcing by name.
 extern const re_strategy re_strategy_dfa_from_end;   // "reverse DFA from the end"
+extern const re_strategy re_strategy_dfa_inner_literal;  // "reverse DFA from a literal"
 extern const re_strategy re_strategy_dfa;            // "lazy DFA"
 extern const re_strategy re_strategy_dfa_any;        // "lazy DFA, any program"
 

@@ -13,22 +13,12 @@
 
 #include "engine/lazy_dfa.h"
 #include "engine/strategy.h"
+#include "tests/support/equivalence.h"
+#include "tests/support/generator.h"
+#include "tests/support/handles.h"
 #include "tests/support/test_allocator.h"
 
 namespace {
-
-struct MatcherDeleter {
-  void operator()(re_matcher* m) const { re_matcher_release(m); }
-};
-using Matcher = std::unique_ptr<re_matcher, MatcherDeleter>;
-struct ScratchDeleter {
-  void operator()(re_scratch* s) const { re_scratch_release(s); }
-};
-using Scratch = std::unique_ptr<re_scratch, ScratchDeleter>;
-struct ProgramDeleter {
-  void operator()(re_program* p) const { re_release(p); }
-};
-using Program = std::unique_ptr<re_program, ProgramDeleter>;
 
 constexpr const char* kAnyProgram = "lazy DFA, any program";
 
@@ -45,19 +35,11 @@ Matcher Force(const re_program* prog, const char* strategy, std::size_t cache_by
   return Matcher(raw);
 }
 
-Scratch NewScratch() {
-  re_scratch* raw = nullptr;
-  EXPECT_EQ(re_scratch_new(&raw), RE_OK);
-  return Scratch(raw);
-}
-
-constexpr re_span kUntouched{-7, -7};
-
-std::string Show(int result, const std::vector<re_span>& spans) {
-  std::string out = "result " + std::to_string(result);
-  for (const re_span& s : spans) {
-    out += " (" + std::to_string(s.start) + "," + std::to_string(s.end) + ")";
-  }
+// nspans span entries, each untouched until a search writes it.
+equivalence::Outcome Untouched(int nspans) {
+  equivalence::Outcome out;
+  out.spans.assign(static_cast<std::size_t>(nspans),
+                   re_span{equivalence::kUntouched, equivalence::kUntouched});
   return out;
 }
 
@@ -71,13 +53,13 @@ void ExpectSameFromEveryOffset(const re_program* prog, const re_matcher* matcher
   for (int32_t offset = 0; offset <= length; ++offset) {
     for (const int nspans : {0, 1, groups + 1}) {
       for (const int32_t given : {int32_t{-1}, length}) {
-        std::vector<re_span> want(static_cast<std::size_t>(nspans), kUntouched);
-        std::vector<re_span> got(want);
-        const int expected = re_search(prog, text.c_str(), given, offset, nspans,
-                                       nspans > 0 ? want.data() : nullptr, nullptr);
-        const int result = re_find(matcher, scratch, text.c_str(), given, offset, nspans,
-                                   nspans > 0 ? got.data() : nullptr, nullptr);
-        ASSERT_EQ(Show(result, got), Show(expected, want))
+        equivalence::Outcome want = Untouched(nspans);
+        equivalence::Outcome got = Untouched(nspans);
+        want.result = re_search(prog, text.c_str(), given, offset, nspans,
+                                nspans > 0 ? want.spans.data() : nullptr, nullptr);
+        got.result = re_find(matcher, scratch, text.c_str(), given, offset, nspans,
+                             nspans > 0 ? got.spans.data() : nullptr, nullptr);
+        ASSERT_EQ(equivalence::Show(got), equivalence::Show(want))
             << "'" << expression << "' on '" << text << "' from " << offset << ", " << nspans
             << " spans, " << label;
       }
@@ -128,46 +110,20 @@ TEST(DfaStrategy, FindsWhatSearchFindsWithEitherCache) {
 }
 
 // Expressions over a few letters with every operator of the dialect.
-std::string GenerateExpression(std::mt19937* random, int depth) {
-  static const char* const kAtoms[] = {"a", "b", "ab",  ".",   "[ab]", "[^a]", "\\w", "\\s",
-                                       "^", "$", "\\<", "\\>", "c",    "ba",   "\\W", "[a-c]"};
-  std::uniform_int_distribution<int> pick(0, 9);
-  std::string out;
-  const int pieces = 1 + static_cast<int>((*random)() % 3);
-  for (int i = 0; i < pieces; ++i) {
-    std::string atom;
-    if (depth > 0 && pick(*random) < 3) {
-      atom = "(" + GenerateExpression(random, depth - 1);
-      if (pick(*random) < 4) {
-        atom += "|" + GenerateExpression(random, depth - 1);
-      }
-      atom += ")";
-    } else {
-      atom = kAtoms[(*random)() % (sizeof kAtoms / sizeof kAtoms[0])];
-    }
-    const int q = pick(*random);
-    out += atom + (q < 2 ? "*" : q < 4 ? "+" : q < 5 ? "?" : "");
-  }
-  return out;
-}
-
 TEST(DfaStrategy, GeneratedExpressionsWithTheSmallestCache) {
   std::mt19937 random(2512);
   Scratch scratch = NewScratch();
   int compared = 0;
   for (int round = 0; round < 1500; ++round) {
-    const std::string expression = GenerateExpression(&random, 3);
+    const std::string expression =
+        generator::AtomExpression(&random, 3, generator::kFewLetterAtoms);
     Program prog = Compile(expression);
     if (prog == nullptr || prog->anchored) {
       continue;
     }
     Matcher matcher = Force(prog.get(), kAnyProgram, RE_DFA_CACHE_MIN_BYTES);
     ASSERT_NE(matcher, nullptr) << expression;
-    std::string text;
-    const int length = static_cast<int>(random() % 16);
-    for (int i = 0; i < length; ++i) {
-      text += "aabbc _\n"[random() % 8];
-    }
+    const std::string text = generator::PieceText(&random, 16, generator::kFewLetterPieces);
     ExpectSameFromEveryOffset(prog.get(), matcher.get(), scratch.get(), expression, text,
                               "smallest cache");
     ++compared;
@@ -186,7 +142,10 @@ TEST(DfaStrategy, WhichProgramsGetTheAutomaton) {
       {"(a|aa)*c", "lazy DFA"},
       {"(x+x+)+y", "lazy DFA"},
       {"a*a*a*a*b", "lazy DFA"},
-      {"(.+)+x", "lazy DFA"},
+      {"(.+)+x", "lazy DFA"},                    // the dot reads the x too
+      {"(\\w+\\s)+Holmes", "lazy DFA"},
+      {"[A-Z][a-z]+ Holmes", "reverse DFA from a literal"},
+      {"\\w+@\\w+\\.com", "reverse DFA from a literal"},
       {"^(a|aa)*$", "anchored start"},  // one attempt, at the start
       {"Sherlock", "literal"},
       {"H[a-z]*s", "run between literals"},
@@ -198,6 +157,73 @@ TEST(DfaStrategy, WhichProgramsGetTheAutomaton) {
     ASSERT_EQ(re_prepare(&raw, prog.get()), RE_OK);
     Matcher matcher(raw);
     EXPECT_STREQ(re_matcher_strategy(matcher.get()), row.strategy) << row.expression;
+  }
+}
+
+// The reverse DFA from a literal: the literal's places, the start back from
+// each, the end forward from the start. Rows where the first place of the
+// literal gives no match (nothing before it, or nothing after it), where the
+// literal stands often, where the text ends at a NUL before a place, with
+// assertions before the literal, and UTF-8.
+TEST(DfaStrategy, ReverseFromALiteralFindsWhatSearchFinds) {
+  const struct {
+    const char* expression;
+    unsigned options;
+    const char* text;
+  } rows[] = {
+      {"[a-z]+:\\d", 0, "ab:x cd:5"},           // the first start's end fails
+      {"[a-z]+:\\d", 0, "12:3 ab:4"},           // nothing before the first colon
+      {"[a-z]+-\\d+", 0, "-a--b-c-9x-1-"},      // the literal stands often
+      {"\\<[a-z]+@x", 0, "ya@b ab@x"},
+      {"[A-Z][a-z]+ Holmes", 0, "Mr Sherlock Holmes and A Holmes"},
+      {"\\w+@\\w+\\.com", 0, "a@b.org x@y.com"},
+      {"[a-z]*=([0-9]+)", 0, "=x a=12 b=3"},     // a group inside the match
+      {"[^@]+@\\w", RE_OPT_UTF8, "\xc3\xa9@x \xff@y"},
+      {"[a-z]+ \\d$", RE_OPT_MULTILINE, "ab 1x\ncd 2\n"},
+  };
+  Scratch scratch = NewScratch();
+  for (const auto& row : rows) {
+    re_program* raw = nullptr;
+    ASSERT_EQ(re_compile_with(&raw, row.expression, row.options, nullptr), RE_OK)
+        << row.expression;
+    Program prog(raw);
+    re_matcher* chosen = nullptr;
+    ASSERT_EQ(re_prepare(&chosen, prog.get()), RE_OK);
+    if (re_nsubexp(prog.get()) == 1) {  // groups go to the one-pass strategy first
+      EXPECT_STREQ(re_matcher_strategy(chosen), "reverse DFA from a literal") << row.expression;
+    }
+    re_matcher_release(chosen);
+    for (const std::size_t bytes : {RE_DFA_CACHE_MIN_BYTES, RE_DFA_CACHE_DEFAULT_BYTES}) {
+      Matcher matcher = Force(prog.get(), "reverse DFA from a literal", bytes);
+      ASSERT_NE(matcher, nullptr);
+      ExpectSameFromEveryOffset(prog.get(), matcher.get(), scratch.get(), row.expression,
+                                row.text, "reverse from a literal");
+    }
+  }
+  // The text ends at its first NUL, before the literal's place.
+  Program prog = Compile("[a-z]+@x");
+  Matcher matcher = Force(prog.get(), "reverse DFA from a literal", RE_DFA_CACHE_MIN_BYTES);
+  const char text[] = "ab\0cd@x";
+  re_span span{-7, -7};
+  EXPECT_EQ(re_find(matcher.get(), scratch.get(), text, 7, 0, 1, &span, nullptr), 0);
+  EXPECT_EQ(re_find(matcher.get(), scratch.get(), text, 7, 3, 1, &span, nullptr), 1);
+  EXPECT_EQ(span.start, 3);
+}
+
+// Programs where a start found back from the literal's first place need not
+// be the leftmost one: the literal's first byte is read before it, or a way
+// skips it. The strategy declines them.
+TEST(DfaStrategy, ReverseFromALiteralDeclinesWhereTheFirstPlaceMisleads) {
+  for (const char* expression :
+       {"aingXing|ing", "\\w+ing", "(.+)+x", "Sherlock", "H[a-z]*s", "(ab:)+", "a|b:"}) {
+    Program prog = Compile(expression);
+    ASSERT_NE(prog, nullptr) << expression;
+    re_matcher* raw = nullptr;
+    EXPECT_NE(re_prepare_with_strategy(&raw, prog.get(), "reverse DFA from a literal",
+                                       re_match_options{}),
+              RE_OK)
+        << expression;
+    re_matcher_release(raw);
   }
 }
 
@@ -241,14 +267,14 @@ TEST(DfaStrategy, GivingUpLeavesTheSearchToTheInterpreter) {
     text += "ab"[random() % 2];
   }
   text += "abbbbbbbbbbc";
-  std::vector<re_span> want(3, kUntouched);
-  const int expected = re_search(prog.get(), text.c_str(), -1, 0, 3, want.data(), nullptr);
-  ASSERT_EQ(expected, 1);
+  equivalence::Outcome want = Untouched(3);
+  want.result = re_search(prog.get(), text.c_str(), -1, 0, 3, want.spans.data(), nullptr);
+  ASSERT_EQ(want.result, 1);
   for (int search = 0; search < 8; ++search) {
-    std::vector<re_span> got(3, kUntouched);
-    const int result =
-        re_find(matcher.get(), scratch.get(), text.c_str(), -1, 0, 3, got.data(), nullptr);
-    EXPECT_EQ(Show(result, got), Show(expected, want)) << "search " << search;
+    equivalence::Outcome got = Untouched(3);
+    got.result =
+        re_find(matcher.get(), scratch.get(), text.c_str(), -1, 0, 3, got.spans.data(), nullptr);
+    EXPECT_EQ(equivalence::Show(got), equivalence::Show(want)) << "search " << search;
   }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "tests/support/shapes.h"
 
 namespace {
 
@@ -40,15 +41,8 @@ const char* Name(re_litset_path path) {
 // folds: none, or one per word (bit j: its byte j is a letter in either case).
 re_literal_set MakeSet(const std::vector<std::string>& words,
                        const std::vector<uint64_t>& folds = {}) {
-  std::vector<const char*> pointers;
-  std::vector<int> lengths;
-  for (const std::string& w : words) {
-    pointers.push_back(w.data());
-    lengths.push_back(static_cast<int>(w.size()));
-  }
   re_literal_set set;
-  EXPECT_TRUE(set.assign(pointers.data(), lengths.data(), static_cast<int>(words.size()),
-                         folds.empty() ? nullptr : folds.data()));
+  EXPECT_TRUE(shapes::AssignWords(&set, words, folds));
   return set;
 }
 
@@ -190,16 +184,8 @@ TEST(LiteralSet, RefusesWhatItCannotHold) {
       {{std::string("a\0b", 3)}, false},
   };
   for (const Case& c : cases) {
-    std::vector<const char*> pointers;
-    std::vector<int> lengths;
-    for (const std::string& w : c.words) {
-      pointers.push_back(w.data());
-      lengths.push_back(static_cast<int>(w.size()));
-    }
     re_literal_set set;
-    EXPECT_EQ(set.assign(pointers.data(), lengths.data(), static_cast<int>(c.words.size())),
-              c.accepted)
-        << c.words.size() << " words";
+    EXPECT_EQ(shapes::AssignWords(&set, c.words), c.accepted) << c.words.size() << " words";
     EXPECT_EQ(set.count(), c.accepted ? static_cast<int>(c.words.size()) : 0);
   }
 }
