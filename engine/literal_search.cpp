@@ -149,6 +149,10 @@ unsigned rank_of(char byte) {
   return kFrequencyRank[c];
 }
 
+// From this rank on, a literal's rarest byte stands in most rounds of 128
+// places ('k', and letters of either case): a round then tests both probes.
+constexpr unsigned RE_COMMON_PROBE_RANK = 200;
+
 // For a literal of two bytes or more.
 template <bool kFolded = false>
 re_probes rarest_two(const char* literal, std::size_t length) {
@@ -611,24 +615,49 @@ __attribute__((target("avx2"))) const char* find_probes_within(const char* from,
   s += 32;
   // 128 starts a round, the rarest probe and the NUL first, all together: in
   // most rounds neither stands anywhere, and the second probe is not read.
-  for (; last - s >= 127; s += 128) {
-    __m256i r0 = load_at(s, at.rarest);
-    __m256i r1 = load_at(s + 32, at.rarest);
-    __m256i r2 = load_at(s + 64, at.rarest);
-    __m256i r3 = load_at(s + 96, at.rarest);
-    // Each load read once: left to itself the compiler reads each twice,
-    // once for each of its two uses, and the loads then bound the loop.
-    __asm__("" : "+x"(r0), "+x"(r1), "+x"(r2), "+x"(r3));
-    const re_probe_byte& rare = pair.rarest;
-    const __m256i low =
-        _mm256_min_epu8(_mm256_min_epu8(probe_or_nul<kFolded>(r0, rare), probe_or_nul<kFolded>(r1, rare)),
-                        _mm256_min_epu8(probe_or_nul<kFolded>(r2, rare), probe_or_nul<kFolded>(r3, rare)));
-    if (mask_of(_mm256_cmpeq_epi8(low, _mm256_setzero_si256())) == 0) {
-      continue;
+  if (rank_of<kFolded>(literal[at.rarest]) < RE_COMMON_PROBE_RANK) {
+    for (; last - s >= 127; s += 128) {
+      __m256i r0 = load_at(s, at.rarest);
+      __m256i r1 = load_at(s + 32, at.rarest);
+      __m256i r2 = load_at(s + 64, at.rarest);
+      __m256i r3 = load_at(s + 96, at.rarest);
+      // Each load read once: left to itself the compiler reads each twice,
+      // once for each of its two uses, and the loads then bound the loop.
+      __asm__("" : "+x"(r0), "+x"(r1), "+x"(r2), "+x"(r3));
+      const re_probe_byte& rare = pair.rarest;
+      const __m256i low = _mm256_min_epu8(
+          _mm256_min_epu8(probe_or_nul<kFolded>(r0, rare), probe_or_nul<kFolded>(r1, rare)),
+          _mm256_min_epu8(probe_or_nul<kFolded>(r2, rare), probe_or_nul<kFolded>(r3, rare)));
+      if (mask_of(_mm256_cmpeq_epi8(low, _mm256_setzero_si256())) == 0) {
+        continue;
+      }
+      for (int i = 0; i < 4; ++i) {
+        if (pair.block(s + 32 * i, ~uint32_t{0}, &found) != 0) {
+          return found;
+        }
+      }
     }
-    for (int i = 0; i < 4; ++i) {
-      if (pair.block(s + 32 * i, ~uint32_t{0}, &found) != 0) {
-        return found;
+  } else {
+    // The rarest byte stands in most rounds: both probes, and the NUL, decide.
+    for (; last - s >= 127; s += 128) {
+      __m256i r[4];
+      __m256i hits = _mm256_setzero_si256();
+      for (int i = 0; i < 4; ++i) {
+        r[i] = load_at(s + 32 * i, at.rarest);
+        __asm__("" : "+x"(r[i]));
+        hits = _mm256_or_si256(
+            hits, _mm256_and_si256(probe_equal<kFolded>(r[i], pair.rarest),
+                                   probe_equal<kFolded>(load_at(s + 32 * i, at.next), pair.next)));
+      }
+      const __m256i low = _mm256_min_epu8(_mm256_min_epu8(r[0], r[1]), _mm256_min_epu8(r[2], r[3]));
+      const __m256i any = _mm256_or_si256(hits, _mm256_cmpeq_epi8(low, _mm256_setzero_si256()));
+      if (_mm256_testz_si256(any, any) != 0) {
+        continue;
+      }
+      for (int i = 0; i < 4; ++i) {
+        if (pair.block(s + 32 * i, ~uint32_t{0}, &found) != 0) {
+          return found;
+        }
       }
     }
   }
