@@ -14,7 +14,7 @@ namespace {
 // scan last, which serves every program.
 const re_strategy* const kStrategies[] = {
     &re_strategy_anchored,    &re_strategy_dfa_from_end,
-    &re_strategy_literal,     &re_strategy_literal_set,
+    &re_strategy_literal,     &re_strategy_folded_literal, &re_strategy_literal_set,
     &re_strategy_run_between_literals, &re_strategy_one_pass,
     &re_strategy_dfa,         &re_strategy_dfa_inner_literal,
     &re_strategy_first_byte,  &re_strategy_class_run,

@@ -19,14 +19,17 @@
 namespace shapes {
 
 // Assigns words (any bytes) to set: what re_literal_set::assign answers.
-inline bool AssignWords(re_literal_set* set, const std::vector<std::string>& words) {
+// folds: none, or one per word (bit j: its byte j is a letter in either case).
+inline bool AssignWords(re_literal_set* set, const std::vector<std::string>& words,
+                        const std::vector<uint64_t>& folds = {}) {
   std::vector<const char*> pointers;
   std::vector<int> lengths;
   for (const std::string& w : words) {
     pointers.push_back(w.data());
     lengths.push_back(static_cast<int>(w.size()));
   }
-  return set->assign(pointers.data(), lengths.data(), static_cast<int>(words.size()));
+  return set->assign(pointers.data(), lengths.data(), static_cast<int>(words.size()),
+                     folds.empty() ? nullptr : folds.data());
 }
 
 // Span entries compared for the one-pass groups: its bound and one entry past it.
@@ -41,7 +44,7 @@ class Shapes {
       for (int i = 0; i < expansion_.count; ++i) {
         pointers[i] = expansion_.bytes[i];
       }
-      expanded_ = set_.assign(pointers, expansion_.lengths, expansion_.count);
+      expanded_ = set_.assign(pointers, expansion_.lengths, expansion_.count, expansion_.folds);
     }
     ran_ = run_.assign(prog);
     tailed_ = tail_.assign(prog);
