@@ -201,6 +201,7 @@ std::vector<std::string> LibeditEntries(const std::string& path) {
   std::vector<std::string> entries;
   History* old = history_init();
   HistEvent event;
+  history(old, &event, H_SETSIZE, kHistorySize);  // it keeps none without
   if (history(old, &event, H_LOAD, path.c_str()) >= 0) {
     for (int got = history(old, &event, H_LAST); got >= 0; got = history(old, &event, H_PREV)) {
       entries.emplace_back(event.str);
