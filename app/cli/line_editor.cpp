@@ -8,7 +8,6 @@
 // it); in any other locale each byte is one character.
 #include "app/cli/line_editor.h"
 
-#include <fcntl.h>
 #include <histedit.h>
 #include <langinfo.h>
 #include <sys/stat.h>
@@ -20,7 +19,6 @@
 #include <cstring>
 #include <cwchar>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
