@@ -151,7 +151,7 @@ unsigned rank_of(char byte) {
 
 // From this rank on, a literal's rarest byte stands in most rounds of 128
 // places ('k', and letters of either case): a round then tests both probes.
-constexpr unsigned RE_COMMON_PROBE_RANK = 200;
+[[maybe_unused]] constexpr unsigned RE_COMMON_PROBE_RANK = 200;  // read by the vector rounds only
 
 // For a literal of two bytes or more.
 template <bool kFolded = false>
