@@ -196,6 +196,7 @@ extern const re_strategy re_strategy_dfa_from_end;   // "reverse DFA from the en
 extern const re_strategy re_strategy_dfa_inner_literal;  // "reverse DFA from a literal"
 extern const re_strategy re_strategy_dfa;            // "lazy DFA"
 extern const re_strategy re_strategy_dfa_any;        // "lazy DFA, any program"
+extern const re_strategy re_strategy_dfa_inner_literal_any;  // by tests alone: any lead
 
 // Strategies that answer most searches without the interpreter
 // (literal_strategies.cpp): a set of literals every match begins with, a

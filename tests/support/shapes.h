@@ -1,6 +1,6 @@
 // The shapes answered without the interpreter, set up for one program: its
-// expansion into literals (when whole) as a literal set, the class run and the
-// one-pass groups; and how their answers from an offset differ from
+// expansion into literals (when whole) as a literal set, the class run, a run
+// before a tail, one repeat alone and the one-pass groups; and how their answers from an offset differ from
 // re_search's; and a literal set of given words. Header-only, so that the
 // fuzz targets use it as the tests do.
 #ifndef FENNICK_TESTS_SUPPORT_SHAPES_H
@@ -47,13 +47,17 @@ class Shapes {
       expanded_ = set_.assign(pointers, expansion_.lengths, expansion_.count, expansion_.folds);
     }
     ran_ = run_.assign(prog);
+    tailed_ = tail_.assign(prog);
+    alone_ = lone_.assign(prog);
     passed_ = pass_.assign(prog);
   }
 
   bool expanded() const { return expanded_; }  // the literal set takes the program
   bool ran() const { return ran_; }            // the class run takes it
   bool passed() const { return passed_; }      // the one-pass groups take it
-  bool any() const { return expanded_ || ran_ || passed_; }
+  bool tailed() const { return tailed_; }      // the run before a tail takes it
+  bool alone() const { return alone_; }        // the lone repeat takes it
+  bool any() const { return expanded_ || ran_ || passed_ || tailed_ || alone_; }
 
   // Every shape that takes the program searches text[0, length) from from;
   // matched and want[kSpans] are re_search's answer there. The first shape
@@ -79,6 +83,22 @@ class Shapes {
                      static_cast<int32_t>(end) != want[0].end))) {
         return "class run: " +
                Found(found, static_cast<int32_t>(start), static_cast<int32_t>(end));
+      }
+    }
+    for (const bool vectors : {false, true}) {
+      std::size_t start = 0;
+      std::size_t end = 0;
+      const char* name = tailed_ ? "run before a tail: " : "lone repeat: ";
+      if (!tailed_ && !alone_) {
+        break;
+      }
+      const bool found = tailed_ ? tail_.find(text, length, from, &start, &end, vectors)
+                                 : lone_.find(text, length, from, &start, &end, vectors);
+      if (found != (matched == 1) ||
+          (found && (static_cast<int32_t>(start) != want[0].start ||
+                     static_cast<int32_t>(end) != want[0].end))) {
+        return name + Found(found, static_cast<int32_t>(start), static_cast<int32_t>(end)) +
+               (vectors ? " (vectors)" : "");
       }
     }
     if (passed_) {
@@ -109,6 +129,10 @@ class Shapes {
   bool expanded_ = false;
   re_class_run run_;
   bool ran_ = false;
+  re_run_tail tail_;
+  bool tailed_ = false;
+  re_lone_run lone_;
+  bool alone_ = false;
   re_one_pass pass_;
   bool passed_ = false;
 };
