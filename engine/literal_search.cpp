@@ -151,7 +151,8 @@ unsigned rank_of(char byte) {
 
 // From this rank on, a literal's rarest byte stands in most rounds of 128
 // places ('k', and letters of either case): a round then tests both probes.
-constexpr unsigned RE_COMMON_PROBE_RANK = 200;
+// Builds without the block scans (the web build) leave it unused.
+[[maybe_unused]] constexpr unsigned RE_COMMON_PROBE_RANK = 200;
 
 // For a literal of two bytes or more.
 template <bool kFolded = false>
