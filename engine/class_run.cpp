@@ -30,20 +30,38 @@ int join_literals(const unsigned char* node, char* to, const unsigned char** aft
   return static_cast<int>(length);
 }
 
-}  // namespace
-
-bool re_class_run::assign(const re_program* prog) {
-  *this = re_class_run();
+// The first node of a program's one way (one group, one ALT), or nullptr
+// when the program has another shape.
+const unsigned char* sole_way(const re_program* prog) {
   if (prog == nullptr || prog->code[0] != RE_MAGIC || prog->group_count != 1) {
-    return false;
+    return nullptr;
   }
   const unsigned char* way = prog->code + 1;
   const unsigned char* after_way = re_next_node(way);
   if (re_opcode_of(way) != ALT || (after_way != nullptr && re_opcode_of(after_way) == ALT)) {
+    return nullptr;
+  }
+  return re_operand(way);
+}
+
+// The bytes a repeat node's single character takes, the text's end (NUL) left out.
+re_byte_set run_members(const unsigned char* run) {
+  re_byte_set members{};
+  add_accepted(&members, re_operand(run));
+  members.bits[0] &= ~uint64_t{1};
+  return members;
+}
+
+}  // namespace
+
+bool re_class_run::assign(const re_program* prog) {
+  *this = re_class_run();
+  const unsigned char* way = sole_way(prog);
+  if (way == nullptr) {
     return false;
   }
   const unsigned char* run = nullptr;
-  const int head_length = join_literals(re_operand(way), head_, &run);
+  const int head_length = join_literals(way, head_, &run);
   if (run == nullptr || (re_opcode_of(run) != STAR && re_opcode_of(run) != PLUS)) {
     *this = re_class_run();
     return false;
@@ -54,9 +72,7 @@ bool re_class_run::assign(const re_program* prog) {
     *this = re_class_run();
     return false;
   }
-  re_byte_set members{};
-  add_accepted(&members, re_operand(run));
-  members.bits[0] &= ~uint64_t{1};
+  const re_byte_set members = run_members(run);
   if (head_length == 0 || tail_length == 0 ||
       set_has(members, static_cast<unsigned char>(head_[0]))) {
     *this = re_class_run();
@@ -220,15 +236,10 @@ bool re_class_run::find_with(re_class_run_path path, const char* text, std::size
 
 bool re_run_tail::assign(const re_program* prog) {
   *this = re_run_tail();
-  if (prog == nullptr || prog->code[0] != RE_MAGIC || prog->group_count != 1) {
+  const unsigned char* run = sole_way(prog);
+  if (run == nullptr) {
     return false;
   }
-  const unsigned char* way = prog->code + 1;
-  const unsigned char* after_way = re_next_node(way);
-  if (re_opcode_of(way) != ALT || (after_way != nullptr && re_opcode_of(after_way) == ALT)) {
-    return false;
-  }
-  const unsigned char* run = re_operand(way);
   const int opcode = re_opcode_of(run);
   if ((opcode != STAR && opcode != PLUS) || !is_single_character(re_operand(run))) {
     return false;
@@ -239,9 +250,7 @@ bool re_run_tail::assign(const re_program* prog) {
     *this = re_run_tail();
     return false;
   }
-  re_byte_set members{};
-  add_accepted(&members, re_operand(run));
-  members.bits[0] &= ~uint64_t{1};
+  const re_byte_set members = run_members(run);
   tail_length_ = tail_length;
   minimum_ = opcode == PLUS ? 1 : 0;
   tail_in_run_ = set_has(members, static_cast<unsigned char>(tail_[0]));
@@ -317,24 +326,17 @@ bool re_run_tail::find(const char* text, std::size_t length, std::size_t from, s
 
 bool re_lone_run::assign(const re_program* prog) {
   *this = re_lone_run();
-  if (prog == nullptr || prog->code[0] != RE_MAGIC || prog->group_count != 1) {
+  const unsigned char* run = sole_way(prog);
+  if (run == nullptr) {
     return false;
   }
-  const unsigned char* way = prog->code + 1;
-  const unsigned char* after_way = re_next_node(way);
-  if (re_opcode_of(way) != ALT || (after_way != nullptr && re_opcode_of(after_way) == ALT)) {
-    return false;
-  }
-  const unsigned char* run = re_operand(way);
   const int opcode = re_opcode_of(run);
   const unsigned char* end = re_next_node(run);
   if ((opcode != STAR && opcode != PLUS) || !is_single_character(re_operand(run)) ||
       end == nullptr || re_opcode_of(end) != END) {
     return false;
   }
-  re_byte_set members{};
-  add_accepted(&members, re_operand(run));
-  members.bits[0] &= ~uint64_t{1};
+  const re_byte_set members = run_members(run);
   minimum_ = opcode == PLUS ? 1 : 0;
   run_ = class_scan_of(members.bits);
   ranges_ = class_ranges_of(members.bits);

@@ -85,13 +85,6 @@ int interpreter_alone(const re_find_call& call) {
   return attempts.scan_from(reinterpret_cast<const unsigned char*>(from));
 }
 
-int no_match(const re_find_call& call) {
-  for (int i = 0; call.spans != nullptr && i < call.nspans; ++i) {
-    call.spans[i] = re_span{-1, -1};
-  }
-  return 0;
-}
-
 // A call without a scratch: a first-size block of its own, returned when
 // the search ends; null when there is no storage for it.
 dfa_block* own_block(const dfa_plan& plan) {
@@ -148,7 +141,7 @@ int find_in_block(const re_find_call& call, const dfa_plan& plan, dfa_block* blo
     return interpreter_alone(call);
   }
   if (found != 1) {
-    return found == 0 ? no_match(call) : found;
+    return found == 0 ? no_match(call.nspans, call.spans) : found;
   }
   if (call.nspans > 1 && call.spans != nullptr && call.matcher->prog->group_count > 1) {
     // The first attempt at the match's start is the match: no earlier start
@@ -156,7 +149,7 @@ int find_in_block(const re_find_call& call, const dfa_plan& plan, dfa_block* blo
     re_attempts attempts(call);
     return attempts.at(attempts.text() + match.start);
   }
-  no_match(call);
+  no_match(call.nspans, call.spans);
   if (call.spans != nullptr && call.nspans >= 1) {
     call.spans[0] = match;
   }

@@ -9,6 +9,7 @@
 #include "engine/code_points.h"
 #include "engine/literal_search.h"
 #include "engine/match_state.h"
+#include "engine/strategy.h"  // no_match
 
 namespace {
 
@@ -1710,14 +1711,6 @@ int re_dfa_search_past(const re_dfa* dfa, re_dfa_cache* cache, const char* text,
 }
 
 namespace {
-
-// Every span unset, as the backtracker leaves them after no match.
-int no_match(int nspans, re_span* spans) {
-  for (int i = 0; spans != nullptr && i < nspans; ++i) {
-    spans[i] = re_span{-1, -1};
-  }
-  return 0;
-}
 
 // Whether offset lies within the text (as re_search checks it), with the
 // text's length measured when not given.

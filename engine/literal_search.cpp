@@ -227,28 +227,22 @@ bool folded_literal_at(const char* p, const char* lowered, std::size_t length) {
   return i == length;
 }
 
-}  // namespace
-
-// The plain search with a folded literal: the rarest byte's places in either
-// case come from two strchr runs, each resumed only once the candidates have
-// passed its last hit, so the text is read about twice at most.
-const char* find_literal_folded_plain(const char* from, const char* lowered, std::size_t length) {
-  if (length == 0) {
-    return from;
-  }
-  const std::size_t rare = rarest_index(lowered, length);
-  if (rare > 0 && std::memchr(from, '\0', rare) != nullptr) {
-    return nullptr;
-  }
+// The folded literal's first place whose rarest byte (at index rare) stands at
+// p or later. next_byte(p, c) is c's next place from p on, or null; each case
+// of the byte has its own run of calls, resumed only once the candidates have
+// passed its last hit. p never passes a bound next_byte keeps: a hit lies within it.
+template <class NextByte>
+inline const char* folded_by_rare_byte(const char* p, const char* lowered, std::size_t length,
+                                       std::size_t rare, NextByte next_byte) {
   const char cases[2] = {lowered[rare], static_cast<char>(lowered[rare] ^ 0x20)};
   const int case_count = re_is_lower(static_cast<unsigned char>(cases[0])) ? 2 : 1;
   const char* next[2] = {nullptr, nullptr};  // each case's next place from p on, or null: none
   bool looked[2] = {false, false};
-  for (const char* p = from + rare;;) {
+  for (;;) {
     const char* hit = nullptr;
     for (int k = 0; k < case_count; ++k) {
       if (!looked[k] || (next[k] != nullptr && next[k] < p)) {
-        next[k] = std::strchr(p, cases[k]);
+        next[k] = next_byte(p, cases[k]);
         looked[k] = true;
       }
       if (next[k] != nullptr && (hit == nullptr || next[k] < hit)) {
@@ -265,6 +259,23 @@ const char* find_literal_folded_plain(const char* from, const char* lowered, std
   }
 }
 
+}  // namespace
+
+// The plain search with a folded literal: the rarest byte's places in either
+// case come from two strchr runs, each resumed only once the candidates have
+// passed its last hit, so the text is read about twice at most.
+const char* find_literal_folded_plain(const char* from, const char* lowered, std::size_t length) {
+  if (length == 0) {
+    return from;
+  }
+  const std::size_t rare = rarest_index(lowered, length);
+  if (rare > 0 && std::memchr(from, '\0', rare) != nullptr) {
+    return nullptr;
+  }
+  return folded_by_rare_byte(from + rare, lowered, length, rare,
+                             [](const char* p, char c) { return std::strchr(p, c); });
+}
+
 namespace {
 
 // The folded literal's first place in text[from, end) by its rarest byte,
@@ -279,32 +290,10 @@ const char* search_folded_within_plain(const char* from, const char* end, const 
     return nullptr;
   }
   const std::size_t rare = rarest_index(lowered, length);
-  const char cases[2] = {lowered[rare], static_cast<char>(lowered[rare] ^ 0x20)};
-  const int case_count = re_is_lower(static_cast<unsigned char>(cases[0])) ? 2 : 1;
   const char* stop = end - length + rare + 1;  // past the last place of the rare byte
-  const char* next[2] = {nullptr, nullptr};
-  bool looked[2] = {false, false};
-  for (const char* p = from + rare; p < stop;) {
-    const char* hit = nullptr;
-    for (int k = 0; k < case_count; ++k) {
-      if (!looked[k] || (next[k] != nullptr && next[k] < p)) {
-        next[k] = static_cast<const char*>(
-            std::memchr(p, cases[k], static_cast<std::size_t>(stop - p)));
-        looked[k] = true;
-      }
-      if (next[k] != nullptr && (hit == nullptr || next[k] < hit)) {
-        hit = next[k];
-      }
-    }
-    if (hit == nullptr) {
-      return nullptr;
-    }
-    if (folded_literal_at(hit - rare, lowered, length)) {
-      return hit - rare;
-    }
-    p = hit + 1;
-  }
-  return nullptr;
+  return folded_by_rare_byte(from + rare, lowered, length, rare, [stop](const char* p, char c) {
+    return static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(stop - p)));
+  });
 }
 
 }  // namespace

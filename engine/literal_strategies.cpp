@@ -153,15 +153,7 @@ int prepare_folded_literal(const re_matcher& m, void** /*data*/) {
       reinterpret_cast<const char*>(re_operand(m.first_node)) != prog->must_text) {
     return 0;
   }
-  const unsigned char* node = m.first_node;
-  int32_t covered = 0;
-  for (; node != nullptr && covered < prog->must_len; node = re_next_node(node)) {
-    covered +=
-        re_is_letter_pair(node)
-            ? 1
-            : static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(re_operand(node))));
-  }
-  return node != nullptr && re_opcode_of(node) == END && covered == prog->must_len ? 1 : 0;
+  return folded_must_is_whole_way(prog, m.first_node) ? 1 : 0;
 }
 
 int find_folded_literal(const re_find_call& call) {

@@ -136,15 +136,7 @@ int settle_by_folded_lead(const re_program* prog, const char* text, const char* 
     return -1;
   }
   *start = static_cast<int32_t>(must_at - text);
-  int32_t covered = 0;
-  for (; node != nullptr && covered < prog->must_len; node = re_next_node(node)) {
-    covered +=
-        re_is_letter_pair(node)
-            ? 1
-            : static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(re_operand(node))));
-  }
-  const bool whole = node != nullptr && re_opcode_of(node) == END && covered == prog->must_len &&
-                     prog->must_len <= RE_FOLDED_MUST_MAX;
+  const bool whole = folded_must_is_whole_way(prog, node) && prog->must_len <= RE_FOLDED_MUST_MAX;
   return whole
              ? literal_match(text, must_at, static_cast<std::size_t>(prog->must_len), nspans, spans)
              : -1;
@@ -264,6 +256,17 @@ int no_match(int nspans, re_span* spans) {
     }
   }
   return 0;
+}
+
+bool folded_must_is_whole_way(const re_program* prog, const unsigned char* node) {
+  int32_t covered = 0;
+  for (; node != nullptr && covered < prog->must_len; node = re_next_node(node)) {
+    covered +=
+        re_is_letter_pair(node)
+            ? 1
+            : static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(re_operand(node))));
+  }
+  return node != nullptr && re_opcode_of(node) == END && covered == prog->must_len;
 }
 
 int literal_match(const char* text, const char* at, std::size_t literal_length, int nspans,

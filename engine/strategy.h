@@ -108,6 +108,10 @@ void finish_search(re_match_state* state);
 // starts; 0. For the answers given without an attempt.
 int no_match(int nspans, re_span* spans);
 
+// Whether the way from node is the folded must-text and nothing after it: its
+// literal and letter-pair nodes cover must_len bytes, then END.
+bool folded_must_is_whole_way(const re_program* prog, const unsigned char* node);
+
 // A program that is one literal, found at at: the whole match's span, every
 // other entry unset; 1. RE_ETOOLONG when the match ends past INT32_MAX.
 int literal_match(const char* text, const char* at, std::size_t literal_length, int nspans,
