@@ -69,8 +69,7 @@ cat "$out/machine.txt"
 interleaved=(--benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true)
 "$bin/fennick_peers_bench" --out="$out" "${interleaved[@]}" "$@" | tee "$out/peers.log"
 "$bin/fennick_call_cost_bench" "${interleaved[@]}" --benchmark_min_time=0.1 \
-  --benchmark_out="$out/call_cost.json" --benchmark_out_format=json --benchmark_color=false \
-  > "$out/call_cost.log"
+  --benchmark_out="$out/call_cost.json" --benchmark_out_format=json >/dev/null
 "$bin/fennick_scaling_bench" --out="$out/scaling.md"
 # Ours and RE2 again, for the median of their times in the target summary.
 rm -f "$out"/scaling-re2-*.md
