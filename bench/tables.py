@@ -10,14 +10,15 @@ Usage: bench/tables.py [--results DIR] [--readme [FILE]]
 """
 import argparse
 import json
+import math
 import re
 import statistics
 import sys
 from pathlib import Path
 
-# The noise of this shared machine: figures move by some ten per cent from run
+# The noise of this shared machine: ratios move by some ten per cent from run
 # to run, so a row counts as slower than before only below this share of its
-# earlier throughput.
+# earlier speed against the peers.
 SLOWER_THAN_BEFORE = 0.90
 # The pathological families: ours within this many times RE2's time at 64 KB.
 RE2_FACTOR = 1.5
@@ -47,14 +48,6 @@ def markdown_tables(text):
     return tables
 
 
-def throughput(cell):
-    """Bytes per second of a cell like '8.6 GB/s'; None when not timed."""
-    m = re.fullmatch(r"([\d.]+) (GB|MB)/s", cell)
-    if not m:
-        return None
-    return float(m.group(1)) * (1e9 if m.group(2) == "GB" else 1e6)
-
-
 def seconds(cell):
     """Seconds of a cell like '1.43 ms (match!)' or '2.01 us'; None otherwise."""
     m = re.match(r"([\d.]+) (us|ms|s)\b", cell)
@@ -79,15 +72,19 @@ def read_ratios(results):
     return ratios
 
 
-def read_ours(peers_md):
-    """{row label: our throughput (bytes/s), or time (s) for the compile row}."""
-    table = markdown_tables(peers_md)[0]
-    column = table[0].index("fennick")
-    ours = {}
-    for row in table[1:]:
-        value = row[column]
-        ours[row_key(row[0], row[1])] = throughput(value) or seconds(value)
-    return ours
+def read_ratio_table(peers_md):
+    """{row label: {peer: ratio}} from the table of each peer's time over ours."""
+    for table in markdown_tables(peers_md):
+        header = table[0]
+        if len(table) > 1 and table[1][3:] and re.fullmatch(r"[\d.]+", table[1][3]):
+            rows = {}
+            for r in table[1:]:
+                if r[0].startswith("**"):
+                    continue
+                rows[row_key(r[0], r[1])] = {
+                    p: float(v) for p, v in zip(header[3:], r[3:]) if re.fullmatch(r"[\d.]+", v)}
+            return rows
+    return {}
 
 
 def read_strlen(peers_md):
@@ -198,7 +195,7 @@ def both_haystacks(ratios, workload):
     return [r for r in ratios if r.startswith(workload + " (")]
 
 
-def speed_targets(t, ratios, ours, before, strlen, costs):
+def speed_targets(t, ratios, before, strlen, costs):
     anchored = both_haystacks(ratios, "anchored lines")
     figures, ok = [], True
     for peer, label in (("pcre2-jit", "the JIT"), ("re2", "RE2")):
@@ -247,17 +244,18 @@ def speed_targets(t, ratios, ours, before, strlen, costs):
           bool(values) and min(values) >= 80)
 
     if before:
+        # Against the peers, whose code did not change: each row's ratios now
+        # over its ratios then (geometric mean over the peers in both runs),
+        # so that how loaded the machine was in either run cancels out.
         changes = []
-        for row, now in ours.items():
-            then = before.get(row)
-            if now is None or then is None:
-                continue
-            # the compile row is a time, the others a throughput
-            share = then / now if row.startswith("compile") else now / then
-            changes.append((share, row))
+        for row, now in ratios.items():
+            then = before.get(row, {})
+            shares = [now[p] / then[p] for p in now if p in then and then[p] > 0]
+            if shares:
+                changes.append((math.exp(sum(map(math.log, shares)) / len(shares)), row))
         slower = sorted(c for c in changes if c[0] < SLOWER_THAN_BEFORE)
-        figure = (f"{len(slower)} of {len(changes)} rows below {SLOWER_THAN_BEFORE:.0%} of the "
-                  f"run of {BEFORE[6:16]}" + (": " + ", ".join(
+        figure = (f"{len(slower)} of {len(changes)} rows below {SLOWER_THAN_BEFORE:.0%} of their "
+                  f"speed against the peers in the run of {BEFORE[6:16]}" + (": " + ", ".join(
                       f"{r} {s:.2f}" for s, r in slower) if slower else
                       f" (lowest {min(changes)[0]:.2f}, {min(changes)[1]})"))
         t.add(17, "no workload slower than before the prepared matcher", figure, not slower)
@@ -332,16 +330,15 @@ def main():
 
     peers_md = (results / "peers.md").read_text()
     ratios = read_ratios(results)
-    ours = read_ours(peers_md)
     strlen = read_strlen(peers_md)
     before_path = results / BEFORE
-    before = read_ours(before_path.read_text()) if before_path.exists() else {}
+    before = read_ratio_table(before_path.read_text()) if before_path.exists() else {}
     costs, strategy = read_call_cost(results)
     scaling = [read_scaling(results / "scaling.md")] + [
         read_scaling(p) for p in sorted(results.glob("scaling-re2-*.md"))]
 
     t = Targets()
-    speed_targets(t, ratios, ours, before, strlen, costs)
+    speed_targets(t, ratios, before, strlen, costs)
     peer_targets(t, ratios)
     scaling_summary = scaling_targets(t, scaling)
     scratch_target(t, here.parent)
