@@ -15,15 +15,6 @@
 
 namespace {
 
-int no_match(int nspans, re_span* spans) {
-  if (spans != nullptr) {
-    for (int i = 0; i < nspans; ++i) {
-      spans[i] = {-1, -1};
-    }
-  }
-  return 0;
-}
-
 // Offsets are 32-bit: a match past INT32_MAX in a measured text cannot be told.
 constexpr std::size_t kLastOffset = INT32_MAX;
 

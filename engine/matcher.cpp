@@ -126,18 +126,6 @@ void finish_stats(re_match_state* state, re_search_stats* stats, int result) {
 
 // ---- re_search: planned for its one call ---------------------------------------------
 
-// A search with no match leaves every span unset, as an attempt does when it
-// starts; the shortcuts below answer without one, so they do the same.
-int no_match(int nspans, re_span* spans) {
-  if (spans != nullptr) {
-    for (int i = 0; i < nspans; ++i) {
-      spans[i].start = -1;
-      spans[i].end = -1;
-    }
-  }
-  return 0;
-}
-
 // The same for a folded must-text: when the program's only way begins with
 // it, the first attempt goes where it stands, and when the way is nothing
 // else (and the search saw all of it) that place is the match.
@@ -267,6 +255,16 @@ int find_with_stats(const re_matcher& m, const char* text, int32_t length, int32
 }
 
 }  // namespace
+
+int no_match(int nspans, re_span* spans) {
+  if (spans != nullptr) {
+    for (int i = 0; i < nspans; ++i) {
+      spans[i].start = -1;
+      spans[i].end = -1;
+    }
+  }
+  return 0;
+}
 
 int literal_match(const char* text, const char* at, std::size_t literal_length, int nspans,
                   re_span* spans) {

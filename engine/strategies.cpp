@@ -9,17 +9,6 @@
 
 namespace {
 
-// No match: every span unset, as an attempt leaves them when it starts.
-int no_match(int nspans, re_span* spans) {
-  if (spans != nullptr) {
-    for (int i = 0; i < nspans; ++i) {
-      spans[i].start = -1;
-      spans[i].end = -1;
-    }
-  }
-  return 0;
-}
-
 // Where the first attempt goes: when every match begins with the must-text,
 // no match begins before the place where it was found, and none that begins
 // there is missed.

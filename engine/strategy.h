@@ -103,6 +103,10 @@ void start_search(re_match_state* state, const re_matcher& m, const char* text, 
                   int nspans, re_span* spans, re_search_stats* stats);
 void finish_search(re_match_state* state);
 
+// No match: every span entry unset (-1), as an attempt leaves them when it
+// starts; 0. For the answers given without an attempt.
+int no_match(int nspans, re_span* spans);
+
 // A program that is one literal, found at at: the whole match's span, every
 // other entry unset; 1. RE_ETOOLONG when the match ends past INT32_MAX.
 int literal_match(const char* text, const char* at, std::size_t literal_length, int nspans,

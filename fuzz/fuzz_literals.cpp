@@ -9,16 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/class_run.h"
 #include "engine/engine.h"
 #include "engine/literal_set.h"
-#include "engine/one_pass.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/shapes.h"
 
 namespace {
-
-// Spans compared for a one-pass program: its groups and one entry past them.
-constexpr int kMaxSpans = RE_ONE_PASS_MAX_GROUPS + 1;
 
 std::vector<std::string> SplitLines(const std::string& head) {
   std::vector<std::string> lines;
@@ -95,58 +91,17 @@ void CheckShapes(const std::string& expr, const std::string& full_text) {
   const std::string text = full_text.substr(0, full_text.find('\0'));
   const fennick_fuzz::ExactText exact(text);
   const auto size = static_cast<int32_t>(text.size());
-  re_literal_expansion expansion{};
-  re_literal_set set;
-  bool expanded = re_expand_literals(prog, &expansion) && expansion.whole;
-  if (expanded) {
-    const char* pointers[RE_LITSET_MAX];
-    for (int i = 0; i < expansion.count; ++i) {
-      pointers[i] = expansion.bytes[i];
-    }
-    expanded = set.assign(pointers, expansion.lengths, expansion.count);
-  }
-  re_class_run run;
-  const bool ran = run.assign(prog);
-  re_one_pass pass;
-  const bool passed = pass.assign(prog);
-  for (int32_t offset = 0; (expanded || ran || passed) && offset <= size; ++offset) {
-    re_span want[kMaxSpans];
-    const int matched = re_search(prog, exact.get(), size, offset, kMaxSpans, want, nullptr);
+  const shapes::Shapes takers(prog);
+  for (int32_t offset = 0; takers.any() && offset <= size; ++offset) {
+    re_span want[shapes::kSpans];
+    const int matched = re_search(prog, exact.get(), size, offset, shapes::kSpans, want, nullptr);
     if (matched < 0) {
       continue;
     }
-    if (expanded) {
-      re_litset_hit hit{};
-      const bool found = set.find(exact.get(), text.size(), static_cast<std::size_t>(offset), &hit);
-      if (found != (matched == 1) ||
-          (found &&
-           (static_cast<int32_t>(hit.start) != want[0].start ||
-            static_cast<int32_t>(hit.start) + expansion.lengths[hit.literal] != want[0].end))) {
-        fennick_fuzz::Fault("the expansion's literal set disagrees with re_search", expr, text);
-      }
-    }
-    if (ran) {
-      std::size_t start = 0;
-      std::size_t end = 0;
-      const bool found =
-          run.find(exact.get(), text.size(), static_cast<std::size_t>(offset), &start, &end);
-      if (found != (matched == 1) || (found && (static_cast<int32_t>(start) != want[0].start ||
-                                                static_cast<int32_t>(end) != want[0].end))) {
-        fennick_fuzz::Fault("the class run disagrees with re_search", expr, text);
-      }
-    }
-    if (passed) {
-      re_span got[kMaxSpans];
-      std::size_t resume = 0;
-      const int found = pass.find(exact.get(), text.size(), static_cast<std::size_t>(offset),
-                                  kMaxSpans, got, ~std::size_t{0}, &resume);
-      bool same = found == matched;
-      for (int i = 0; same && matched == 1 && i < kMaxSpans; ++i) {
-        same = got[i].start == want[i].start && got[i].end == want[i].end;
-      }
-      if (!same) {
-        fennick_fuzz::Fault("the one-pass groups disagree with re_search", expr, text);
-      }
+    const std::string disagreement = takers.Disagreement(
+        exact.get(), text.size(), static_cast<std::size_t>(offset), matched, want);
+    if (!disagreement.empty()) {
+      fennick_fuzz::Fault("the shapes disagree with re_search: " + disagreement, expr, text);
     }
   }
   re_release(prog);

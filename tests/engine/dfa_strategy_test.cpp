@@ -13,22 +13,12 @@
 
 #include "engine/lazy_dfa.h"
 #include "engine/strategy.h"
+#include "tests/support/equivalence.h"
+#include "tests/support/generator.h"
+#include "tests/support/handles.h"
 #include "tests/support/test_allocator.h"
 
 namespace {
-
-struct MatcherDeleter {
-  void operator()(re_matcher* m) const { re_matcher_release(m); }
-};
-using Matcher = std::unique_ptr<re_matcher, MatcherDeleter>;
-struct ScratchDeleter {
-  void operator()(re_scratch* s) const { re_scratch_release(s); }
-};
-using Scratch = std::unique_ptr<re_scratch, ScratchDeleter>;
-struct ProgramDeleter {
-  void operator()(re_program* p) const { re_release(p); }
-};
-using Program = std::unique_ptr<re_program, ProgramDeleter>;
 
 constexpr const char* kAnyProgram = "lazy DFA, any program";
 
@@ -45,19 +35,11 @@ Matcher Force(const re_program* prog, const char* strategy, std::size_t cache_by
   return Matcher(raw);
 }
 
-Scratch NewScratch() {
-  re_scratch* raw = nullptr;
-  EXPECT_EQ(re_scratch_new(&raw), RE_OK);
-  return Scratch(raw);
-}
-
-constexpr re_span kUntouched{-7, -7};
-
-std::string Show(int result, const std::vector<re_span>& spans) {
-  std::string out = "result " + std::to_string(result);
-  for (const re_span& s : spans) {
-    out += " (" + std::to_string(s.start) + "," + std::to_string(s.end) + ")";
-  }
+// nspans span entries, each untouched until a search writes it.
+equivalence::Outcome Untouched(int nspans) {
+  equivalence::Outcome out;
+  out.spans.assign(static_cast<std::size_t>(nspans),
+                   re_span{equivalence::kUntouched, equivalence::kUntouched});
   return out;
 }
 
@@ -71,13 +53,13 @@ void ExpectSameFromEveryOffset(const re_program* prog, const re_matcher* matcher
   for (int32_t offset = 0; offset <= length; ++offset) {
     for (const int nspans : {0, 1, groups + 1}) {
       for (const int32_t given : {int32_t{-1}, length}) {
-        std::vector<re_span> want(static_cast<std::size_t>(nspans), kUntouched);
-        std::vector<re_span> got(want);
-        const int expected = re_search(prog, text.c_str(), given, offset, nspans,
-                                       nspans > 0 ? want.data() : nullptr, nullptr);
-        const int result = re_find(matcher, scratch, text.c_str(), given, offset, nspans,
-                                   nspans > 0 ? got.data() : nullptr, nullptr);
-        ASSERT_EQ(Show(result, got), Show(expected, want))
+        equivalence::Outcome want = Untouched(nspans);
+        equivalence::Outcome got = Untouched(nspans);
+        want.result = re_search(prog, text.c_str(), given, offset, nspans,
+                                nspans > 0 ? want.spans.data() : nullptr, nullptr);
+        got.result = re_find(matcher, scratch, text.c_str(), given, offset, nspans,
+                             nspans > 0 ? got.spans.data() : nullptr, nullptr);
+        ASSERT_EQ(equivalence::Show(got), equivalence::Show(want))
             << "'" << expression << "' on '" << text << "' from " << offset << ", " << nspans
             << " spans, " << label;
       }
@@ -128,46 +110,20 @@ TEST(DfaStrategy, FindsWhatSearchFindsWithEitherCache) {
 }
 
 // Expressions over a few letters with every operator of the dialect.
-std::string GenerateExpression(std::mt19937* random, int depth) {
-  static const char* const kAtoms[] = {"a", "b", "ab",  ".",   "[ab]", "[^a]", "\\w", "\\s",
-                                       "^", "$", "\\<", "\\>", "c",    "ba",   "\\W", "[a-c]"};
-  std::uniform_int_distribution<int> pick(0, 9);
-  std::string out;
-  const int pieces = 1 + static_cast<int>((*random)() % 3);
-  for (int i = 0; i < pieces; ++i) {
-    std::string atom;
-    if (depth > 0 && pick(*random) < 3) {
-      atom = "(" + GenerateExpression(random, depth - 1);
-      if (pick(*random) < 4) {
-        atom += "|" + GenerateExpression(random, depth - 1);
-      }
-      atom += ")";
-    } else {
-      atom = kAtoms[(*random)() % (sizeof kAtoms / sizeof kAtoms[0])];
-    }
-    const int q = pick(*random);
-    out += atom + (q < 2 ? "*" : q < 4 ? "+" : q < 5 ? "?" : "");
-  }
-  return out;
-}
-
 TEST(DfaStrategy, GeneratedExpressionsWithTheSmallestCache) {
   std::mt19937 random(2512);
   Scratch scratch = NewScratch();
   int compared = 0;
   for (int round = 0; round < 1500; ++round) {
-    const std::string expression = GenerateExpression(&random, 3);
+    const std::string expression =
+        generator::AtomExpression(&random, 3, generator::kFewLetterAtoms);
     Program prog = Compile(expression);
     if (prog == nullptr || prog->anchored) {
       continue;
     }
     Matcher matcher = Force(prog.get(), kAnyProgram, RE_DFA_CACHE_MIN_BYTES);
     ASSERT_NE(matcher, nullptr) << expression;
-    std::string text;
-    const int length = static_cast<int>(random() % 16);
-    for (int i = 0; i < length; ++i) {
-      text += "aabbc _\n"[random() % 8];
-    }
+    const std::string text = generator::PieceText(&random, 16, generator::kFewLetterPieces);
     ExpectSameFromEveryOffset(prog.get(), matcher.get(), scratch.get(), expression, text,
                               "smallest cache");
     ++compared;
@@ -241,14 +197,14 @@ TEST(DfaStrategy, GivingUpLeavesTheSearchToTheInterpreter) {
     text += "ab"[random() % 2];
   }
   text += "abbbbbbbbbbc";
-  std::vector<re_span> want(3, kUntouched);
-  const int expected = re_search(prog.get(), text.c_str(), -1, 0, 3, want.data(), nullptr);
-  ASSERT_EQ(expected, 1);
+  equivalence::Outcome want = Untouched(3);
+  want.result = re_search(prog.get(), text.c_str(), -1, 0, 3, want.spans.data(), nullptr);
+  ASSERT_EQ(want.result, 1);
   for (int search = 0; search < 8; ++search) {
-    std::vector<re_span> got(3, kUntouched);
-    const int result =
-        re_find(matcher.get(), scratch.get(), text.c_str(), -1, 0, 3, got.data(), nullptr);
-    EXPECT_EQ(Show(result, got), Show(expected, want)) << "search " << search;
+    equivalence::Outcome got = Untouched(3);
+    got.result =
+        re_find(matcher.get(), scratch.get(), text.c_str(), -1, 0, 3, got.spans.data(), nullptr);
+    EXPECT_EQ(equivalence::Show(got), equivalence::Show(want)) << "search " << search;
   }
 }
 

@@ -20,17 +20,13 @@
 #include "tests/support/dialect_translation.h"
 #include "tests/support/equivalence.h"
 #include "tests/support/generator.h"
+#include "tests/support/handles.h"
 #include "tests/support/pcre_oracle.h"
 
 namespace {
 
 using equivalence::Outcome;
 using equivalence::Show;
-
-struct ProgramDeleter {
-  void operator()(re_program* prog) const { re_release(prog); }
-};
-using Program = std::unique_ptr<re_program, ProgramDeleter>;
 
 // One expression against the oracle: compile codes must agree with the
 // translation's verdict, and every text must get the same answer from both.

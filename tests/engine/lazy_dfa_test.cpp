@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/lazy_dfa.h"
 #include "engine/program.h"
+#include "tests/support/generator.h"
 #include "tests/support/test_allocator.h"
 
 namespace {
@@ -269,36 +270,11 @@ TEST(LazyDfaTexts, TheFirstNulEndsTheText) {
 // Expressions over a few letters with every operator the dialect has; most
 // compile, and those that do are compared on texts of the same letters.
 std::string GenerateExpression(std::mt19937* random, int depth) {
-  static const char* const kAtoms[] = {"a",  "b",   "ab", ".",   "[ab]", "[^a]", "\\w", "\\s",
-                                       "^",  "$",   "\\<", "\\>", "c",   "ba",   "\\W", "[a-c]"};
-  std::uniform_int_distribution<int> pick(0, 9);
-  std::string out;
-  const int pieces = 1 + static_cast<int>((*random)() % 3);
-  for (int i = 0; i < pieces; ++i) {
-    std::string atom;
-    if (depth > 0 && pick(*random) < 3) {
-      atom = "(" + GenerateExpression(random, depth - 1);
-      if (pick(*random) < 4) {
-        atom += "|" + GenerateExpression(random, depth - 1);
-      }
-      atom += ")";
-    } else {
-      atom = kAtoms[(*random)() % (sizeof kAtoms / sizeof kAtoms[0])];
-    }
-    const int q = pick(*random);
-    out += atom + (q < 2 ? "*" : q < 4 ? "+" : q < 5 ? "?" : "");
-  }
-  return out;
+  return generator::AtomExpression(random, depth, generator::kFewLetterAtoms);
 }
 
 std::string GenerateText(std::mt19937* random) {
-  static const char kLetters[] = "aabbc _\n";
-  const int length = static_cast<int>((*random)() % 16);
-  std::string text;
-  for (int i = 0; i < length; ++i) {
-    text += kLetters[(*random)() % (sizeof kLetters - 1)];
-  }
-  return text;
+  return generator::PieceText(random, 16, generator::kFewLetterPieces);
 }
 
 TEST(LazyDfaGenerated, AgreesWithTheBacktrackerFromEveryOffset) {
@@ -325,38 +301,18 @@ TEST(LazyDfaGenerated, AgreesWithTheBacktrackerFromEveryOffset) {
 // characters as byte sequences) and multi-line (^ and $ at line feeds), each
 // alone and together, on generated expressions with letters of both cases,
 // multibyte characters and line feeds.
+const std::vector<std::string> kOptionAtoms = {
+    "a", "B", "ab", ".", "[aB]", "[^a]", "\\w", "^", "$", "\\<", "\\>", "\xc3\xa9",
+    "[\xc3\xa0-\xc3\xbf]", "Ab", "\\s", "[a-c]"};
+const std::vector<std::string> kOptionPieces = {"a", "A",  "b",        "B", "\n",
+                                                " ", "\xc3\xa9", "\xc3\x89", "_"};
+
 std::string GenerateOptionExpression(std::mt19937* random, int depth) {
-  static const char* const kAtoms[] = {"a",   "B",    "ab",  ".",  "[aB]", "[^a]", "\\w", "^",
-                                       "$",   "\\<", "\\>", "\xc3\xa9", "[\xc3\xa0-\xc3\xbf]",
-                                       "Ab",  "\\s", "[a-c]"};
-  std::uniform_int_distribution<int> pick(0, 9);
-  std::string out;
-  const int pieces = 1 + static_cast<int>((*random)() % 3);
-  for (int i = 0; i < pieces; ++i) {
-    std::string atom;
-    if (depth > 0 && pick(*random) < 3) {
-      atom = "(" + GenerateOptionExpression(random, depth - 1);
-      if (pick(*random) < 4) {
-        atom += "|" + GenerateOptionExpression(random, depth - 1);
-      }
-      atom += ")";
-    } else {
-      atom = kAtoms[(*random)() % (sizeof kAtoms / sizeof kAtoms[0])];
-    }
-    const int q = pick(*random);
-    out += atom + (q < 2 ? "*" : q < 4 ? "+" : q < 5 ? "?" : "");
-  }
-  return out;
+  return generator::AtomExpression(random, depth, kOptionAtoms);
 }
 
 std::string GenerateOptionText(std::mt19937* random) {
-  static const char* const kPieces[] = {"a", "A", "b", "B", "\n", " ", "\xc3\xa9", "\xc3\x89", "_"};
-  const int length = static_cast<int>((*random)() % 12);
-  std::string text;
-  for (int i = 0; i < length; ++i) {
-    text += kPieces[(*random)() % (sizeof kPieces / sizeof kPieces[0])];
-  }
-  return text;
+  return generator::PieceText(random, 12, kOptionPieces);
 }
 
 TEST(LazyDfaGenerated, AgreesUnderEveryCompileOption) {

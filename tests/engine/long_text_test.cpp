@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "tests/support/handles.h"
 
 #if defined(__linux__) && UINTPTR_MAX > 0xFFFFFFFFu
 #include <sys/mman.h>
@@ -89,13 +90,6 @@ class MappedText {
   std::size_t m_length;
 };
 
-struct ProgramDeleter {
-  void operator()(re_program* p) const { re_release(p); }
-};
-struct MatcherDeleter {
-  void operator()(re_matcher* m) const { re_matcher_release(m); }
-};
-
 enum class Entry { kRegexec, kSearch, kFind };
 
 // One search of the whole text from its start, its length measured (no
@@ -103,7 +97,7 @@ enum class Entry { kRegexec, kSearch, kFind };
 int SearchBy(Entry entry, const std::string& expr, const char* text, re_span* span) {
   re_program* raw = nullptr;
   EXPECT_EQ(re_compile(&raw, expr.c_str()), RE_OK) << expr;
-  std::unique_ptr<re_program, ProgramDeleter> prog(raw);
+  Program prog(raw);
   *span = re_span{-7, -7};
   switch (entry) {
     case Entry::kRegexec:
@@ -113,7 +107,7 @@ int SearchBy(Entry entry, const std::string& expr, const char* text, re_span* sp
     case Entry::kFind: {
       re_matcher* matcher = nullptr;
       EXPECT_EQ(re_prepare(&matcher, prog.get()), RE_OK);
-      std::unique_ptr<re_matcher, MatcherDeleter> owned(matcher);
+      Matcher owned(matcher);
       return re_find(matcher, nullptr, text, -1, 0, 1, span, nullptr);
     }
   }

@@ -18,6 +18,7 @@
 #include "tests/support/cases.h"
 #include "tests/support/equivalence.h"
 #include "tests/support/generator.h"
+#include "tests/support/program_copy.h"
 #include "tests/support/test_allocator.h"
 
 namespace {
@@ -175,47 +176,6 @@ TEST(FormerFaults, EachRowNamesItsFault) {
 
 // ---- damaged programs ---------------------------------------------------------
 
-// A copy of a program that the test may damage, its must-text moved along.
-struct ProgramCopy {
-  std::vector<std::uint64_t> storage;
-  re_program* prog = nullptr;
-  std::size_t code_size = 0;
-};
-
-ProgramCopy Copy(const Compiled& c) {
-  ProgramCopy copy;
-  const std::size_t bytes = re_program_header_size + c.code_size;
-  copy.storage.assign(bytes / sizeof(std::uint64_t) + 1, 0);
-  copy.prog = reinterpret_cast<re_program*>(copy.storage.data());
-  std::memcpy(static_cast<void*>(copy.prog), c.program.get(), bytes);
-  if (c.program->must_text != nullptr) {
-    const auto offset =
-        reinterpret_cast<const unsigned char*>(c.program->must_text) - c.program->code;
-    copy.prog->must_text = reinterpret_cast<const char*>(copy.prog->code + offset);
-  }
-  copy.code_size = c.code_size;
-  return copy;
-}
-
-// The positions of every node, operand nodes included, in code order.
-std::vector<std::size_t> NodePositions(const re_program* prog, std::size_t code_size) {
-  std::vector<std::size_t> positions;
-  std::size_t at = 1;
-  while (at + RE_NODE_HEADER <= code_size) {
-    positions.push_back(at);
-    const unsigned char* node = prog->code + at;
-    const int opcode = re_opcode_of(node);
-    std::size_t size = RE_NODE_HEADER;
-    if (opcode == IN_SET || opcode == NOT_IN_SET || opcode == LITERAL) {
-      size += std::strlen(reinterpret_cast<const char*>(re_operand(node))) + 1;
-    } else if (opcode == CLASS || opcode == GROUP_OPEN || opcode == GROUP_CLOSE) {
-      size += 1;
-    }
-    at += size;
-  }
-  return positions;
-}
-
 // The two kinds of damage that the matcher detects: an opcode outside its
 // table and a missing next node; with and without the first-character hint.
 TEST(Equivalence, DamagedProgramsGiveThePlainCodes) {
@@ -224,10 +184,10 @@ TEST(Equivalence, DamagedProgramsGiveThePlainCodes) {
     const char* expr = chosen.expr;
     const Compiled c = CompileExpr(expr);
     ASSERT_EQ(c.code, RE_OK) << expr;
-    for (std::size_t at : NodePositions(c.program.get(), c.code_size)) {
+    for (std::size_t at : program_copy::NodeStarts(c.program.get(), c.code_size)) {
       for (int damage = 0; damage < 4; ++damage) {
-        ProgramCopy copy = Copy(c);
-        unsigned char* node = copy.prog->code + at;
+        const program_copy::ProgramCopy copy(c.program.get(), c.code_size);
+        unsigned char* node = copy.get()->code + at;
         if (damage % 2 == 0) {
           node[0] = 19;
         } else if (re_opcode_of(node) != END) {
@@ -235,12 +195,12 @@ TEST(Equivalence, DamagedProgramsGiveThePlainCodes) {
           node[2] = 0;
         }
         if (damage >= 2) {
-          copy.prog->first_char = '\0';
+          copy.get()->first_char = '\0';
         }
         for (int t = 0; t < 6; ++t) {
-          ExpectAllAgree(copy.prog, expr, generate.Text(14), true);
+          ExpectAllAgree(copy.get(), expr, generate.Text(14), true);
         }
-        ExpectAllAgree(copy.prog, expr, expr, true);
+        ExpectAllAgree(copy.get(), expr, expr, true);
       }
     }
   }

@@ -12,50 +12,20 @@
 
 #include "engine/strategy.h"
 #include "tests/engine/program_fixture.h"
+#include "tests/support/equivalence.h"
+#include "tests/support/handles.h"
+#include "tests/support/program_copy.h"
 
 namespace {
 
-struct MatcherDeleter {
-  void operator()(re_matcher* m) const { re_matcher_release(m); }
-};
-using Matcher = std::unique_ptr<re_matcher, MatcherDeleter>;
-struct ScratchDeleter {
-  void operator()(re_scratch* s) const { re_scratch_release(s); }
-};
-using Scratch = std::unique_ptr<re_scratch, ScratchDeleter>;
-
-Matcher Prepare(const re_program* prog) {
-  re_matcher* raw = nullptr;
-  EXPECT_EQ(re_prepare(&raw, prog), RE_OK);
-  return Matcher(raw);
-}
-
-Scratch NewScratch() {
-  re_scratch* raw = nullptr;
-  EXPECT_EQ(re_scratch_new(&raw), RE_OK);
-  return Scratch(raw);
-}
-
-// Span entries are filled with this first, so that an entry a search leaves
-// alone shows as left alone.
-constexpr re_span kUntouched{-7, -7};
-
-struct Outcome {
-  int result = 0;
-  std::vector<re_span> spans;
+// A search's result and span entries (each equivalence::kUntouched until
+// the search writes it), and its statistics.
+struct Outcome : equivalence::Outcome {
   re_search_stats stats{};
 };
 
-std::string Show(const Outcome& o) {
-  std::string out = "result " + std::to_string(o.result) + " spans";
-  for (const re_span& s : o.spans) {
-    out += " (" + std::to_string(s.start) + "," + std::to_string(s.end) + ")";
-  }
-  return out;
-}
-
 void ExpectSame(const Outcome& want, const Outcome& got, bool with_stats) {
-  ASSERT_EQ(Show(want), Show(got));
+  ASSERT_EQ(equivalence::Show(want), equivalence::Show(got));
   if (with_stats) {
     EXPECT_EQ(want.stats.attempts, got.stats.attempts);
     EXPECT_EQ(want.stats.steps, got.stats.steps);
@@ -71,7 +41,8 @@ void ExpectSame(const Outcome& want, const Outcome& got, bool with_stats) {
 template <typename Search>
 Outcome Collect(int nspans, bool with_stats, Search search) {
   Outcome out;
-  out.spans.assign(static_cast<std::size_t>(nspans), kUntouched);
+  out.spans.assign(static_cast<std::size_t>(nspans),
+                   re_span{equivalence::kUntouched, equivalence::kUntouched});
   out.result =
       search(nspans, nspans > 0 ? out.spans.data() : nullptr, with_stats ? &out.stats : nullptr);
   return out;
@@ -321,39 +292,6 @@ TEST(PreparedMatcher, OutOfMemoryHoldsNothing) {
 
 // ---- damaged programs --------------------------------------------------------------------
 
-// A program copied into a block of exactly its size, so that a read past its
-// code shows under ASan; its must-text pointing into the copy.
-std::unique_ptr<unsigned char[]> ExactCopy(const Compiled& c) {
-  const std::size_t bytes = re_program_header_size + c.code_size;
-  std::unique_ptr<unsigned char[]> block(new unsigned char[bytes]);
-  std::memcpy(block.get(), static_cast<const void*>(c.program.get()), bytes);
-  auto* prog = reinterpret_cast<re_program*>(block.get());
-  if (c.program->must_text != nullptr) {
-    prog->must_text = reinterpret_cast<const char*>(
-        prog->code +
-        (reinterpret_cast<const unsigned char*>(c.program->must_text) - c.program->code));
-  }
-  return block;
-}
-
-// Where each node begins, operand nodes included, in code order.
-std::vector<std::size_t> NodeStarts(const re_program* prog, std::size_t code_size) {
-  std::vector<std::size_t> starts;
-  for (std::size_t at = 1; at + RE_NODE_HEADER <= code_size;) {
-    starts.push_back(at);
-    const unsigned char* node = prog->code + at;
-    const int opcode = re_opcode_of(node);
-    std::size_t size = RE_NODE_HEADER;
-    if (opcode == IN_SET || opcode == NOT_IN_SET || opcode == LITERAL) {
-      size += std::strlen(reinterpret_cast<const char*>(re_operand(node))) + 1;
-    } else if (opcode == CLASS || opcode == GROUP_OPEN || opcode == GROUP_CLOSE) {
-      size += 1;
-    }
-    at += size;
-  }
-  return starts;
-}
-
 // At every node: an opcode outside the table there, or
 // its link cleared, and the matcher is prepared and searches inside the
 // program, giving a result or RE_EINTERNAL. Former bug: a LOOP_BACK made
@@ -364,10 +302,10 @@ TEST(PreparedMatcher, DamagedProgramsAreReadInsideTheirCode) {
                            "([A-Z][a-z]+) ([A-Z][a-z]+)", "x(a|b)*y|z"}) {
     const Compiled c = CompileExpr(expr);
     ASSERT_EQ(c.code, RE_OK) << expr;
-    for (const std::size_t at : NodeStarts(c.program.get(), c.code_size)) {
+    for (const std::size_t at : program_copy::NodeStarts(c.program.get(), c.code_size)) {
       for (const bool clear_link : {false, true}) {
-        const auto block = ExactCopy(c);
-        auto* prog = reinterpret_cast<re_program*>(block.get());
+        const program_copy::ProgramCopy copy(c.program.get(), c.code_size);
+        re_program* prog = copy.get();
         unsigned char* node = prog->code + at;
         if (clear_link && re_opcode_of(node) != END) {
           node[1] = 0;

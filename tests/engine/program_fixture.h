@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/program.h"
+#include "tests/support/handles.h"
 #include "tests/support/test_allocator.h"
 
 #ifndef _WIN32
@@ -15,11 +16,6 @@
 
 #include <functional>
 #endif
-
-struct ProgramDeleter {
-  void operator()(re_program* p) const { re_release(p); }
-};
-using Program = std::unique_ptr<re_program, ProgramDeleter>;
 
 // The compiled program and its code size, or the code it failed with.
 struct Compiled {

@@ -8,11 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/class_run.h"
 #include "engine/engine.h"
-#include "engine/literal_set.h"
-#include "engine/one_pass.h"
 #include "tests/support/generator.h"
+#include "tests/support/shapes.h"
 
 namespace {
 
@@ -20,8 +18,6 @@ namespace {
 constexpr int kExpressions = 50000;
 constexpr int kTexts = 6;
 constexpr int kTextLength = 40;
-// Spans compared for the one-pass groups: its bound and one entry past it.
-constexpr int kSpans = RE_ONE_PASS_MAX_GROUPS + 1;
 
 std::string Where(const std::string& expr, const std::string& text, int32_t offset) {
   return expr + " in \"" + text + "\" from " + std::to_string(offset);
@@ -36,64 +32,24 @@ TEST(GeneratedShapes, AnswerAsTheMatcherDoes) {
     if (re_compile(&prog, expr.c_str()) != RE_OK) {
       continue;
     }
-    re_literal_expansion expansion{};
-    re_literal_set set;
-    bool expanded = re_expand_literals(prog, &expansion) && expansion.whole;
-    if (expanded) {
-      const char* pointers[RE_LITSET_MAX];
-      for (int i = 0; i < expansion.count; ++i) {
-        pointers[i] = expansion.bytes[i];
-      }
-      expanded = set.assign(pointers, expansion.lengths, expansion.count);
-    }
-    re_class_run run;
-    const bool ran = run.assign(prog);
-    re_one_pass pass;
-    const bool passed = pass.assign(prog);
-    taken[0] += expanded ? 1 : 0;
-    taken[1] += ran ? 1 : 0;
-    taken[2] += passed ? 1 : 0;
-    for (int t = 0; t < kTexts && (expanded || ran || passed); ++t) {
+    const shapes::Shapes takers(prog);
+    taken[0] += takers.expanded() ? 1 : 0;
+    taken[1] += takers.ran() ? 1 : 0;
+    taken[2] += takers.passed() ? 1 : 0;
+    for (int t = 0; t < kTexts && takers.any(); ++t) {
       const std::string text = gen.TextOf(expr, kTextLength);
       const auto exact = std::make_unique<char[]>(text.size() + 1);
       std::memcpy(exact.get(), text.c_str(), text.size() + 1);
       const auto size = static_cast<int32_t>(text.size());
       for (int32_t offset = 0; offset <= size; ++offset) {
-        re_span want[kSpans];
-        const int matched = re_search(prog, exact.get(), size, offset, kSpans, want, nullptr);
+        re_span want[shapes::kSpans];
+        const int matched =
+            re_search(prog, exact.get(), size, offset, shapes::kSpans, want, nullptr);
         ASSERT_GE(matched, 0) << Where(expr, text, offset);
-        const auto from = static_cast<std::size_t>(offset);
-        if (expanded) {
-          re_litset_hit hit{};
-          const bool found = set.find(exact.get(), text.size(), from, &hit);
-          ASSERT_EQ(found, matched == 1) << "literal set: " << Where(expr, text, offset);
-          if (found) {
-            EXPECT_EQ(static_cast<int32_t>(hit.start), want[0].start) << Where(expr, text, offset);
-            EXPECT_EQ(static_cast<int32_t>(hit.start) + expansion.lengths[hit.literal], want[0].end)
-                << Where(expr, text, offset);
-          }
-        }
-        if (ran) {
-          std::size_t start = 0;
-          std::size_t end = 0;
-          const bool found = run.find(exact.get(), text.size(), from, &start, &end);
-          ASSERT_EQ(found, matched == 1) << "class run: " << Where(expr, text, offset);
-          if (found) {
-            EXPECT_EQ(static_cast<int32_t>(start), want[0].start) << Where(expr, text, offset);
-            EXPECT_EQ(static_cast<int32_t>(end), want[0].end) << Where(expr, text, offset);
-          }
-        }
-        if (passed) {
-          re_span got[kSpans];
-          std::size_t resume = 0;
-          const int found =
-              pass.find(exact.get(), text.size(), from, kSpans, got, ~std::size_t{0}, &resume);
-          ASSERT_EQ(found, matched) << "one pass: " << Where(expr, text, offset);
-          for (int i = 0; found == 1 && i < kSpans; ++i) {
-            EXPECT_EQ(got[i].start, want[i].start) << i << ": " << Where(expr, text, offset);
-            EXPECT_EQ(got[i].end, want[i].end) << i << ": " << Where(expr, text, offset);
-          }
-        }
+        ASSERT_EQ(takers.Disagreement(exact.get(), text.size(), static_cast<std::size_t>(offset),
+                                      matched, want),
+                  "")
+            << Where(expr, text, offset);
       }
     }
     re_release(prog);

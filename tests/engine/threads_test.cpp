@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "tests/support/handles.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ constexpr int kRounds = 6;
 constexpr int kSpans = 16;
 // The length of the runs the pathological cases backtrack over.
 constexpr int kLongRun = 1000;
-
-struct ProgramDeleter {
-  void operator()(re_program* p) const { re_release(p); }
-};
-using Program = std::unique_ptr<re_program, ProgramDeleter>;
 
 Program Compile(const std::string& expr) {
   re_program* raw = nullptr;
@@ -162,13 +158,6 @@ TEST(EngineThreads, OneProgramSearchedFromManyThreadsGivesTheSingleThreadedAnswe
   }
 }
 
-struct MatcherDeleter {
-  void operator()(re_matcher* m) const { re_matcher_release(m); }
-};
-struct ScratchDeleter {
-  void operator()(re_scratch* s) const { re_scratch_release(s); }
-};
-
 Outcome Find(const re_matcher* m, re_scratch* scratch, const std::string& text, bool measured) {
   Outcome outcome;
   outcome.spans.assign(kSpans, re_span{-7, -7});
@@ -182,7 +171,7 @@ Outcome Find(const re_matcher* m, re_scratch* scratch, const std::string& text, 
 TEST(EngineThreads, OneMatcherSharedByManyThreadsEachWithItsOwnScratch) {
   const std::vector<Case> cases = Cases();
   std::vector<Program> programs;
-  std::vector<std::unique_ptr<re_matcher, MatcherDeleter>> matchers;
+  std::vector<Matcher> matchers;
   std::vector<Outcome> expected;
   for (const Case& c : cases) {
     programs.push_back(Compile(c.expr));
@@ -200,7 +189,7 @@ TEST(EngineThreads, OneMatcherSharedByManyThreadsEachWithItsOwnScratch) {
     threads.emplace_back([&, t] {
       re_scratch* raw = nullptr;
       const int made = re_scratch_new(&raw);
-      const std::unique_ptr<re_scratch, ScratchDeleter> scratch(raw);
+      const Scratch scratch(raw);
       if (made != RE_OK) {
         wrong[t].push_back("no scratch");
         return;

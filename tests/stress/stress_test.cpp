@@ -13,6 +13,7 @@
 
 #include "app/result_lines.h"
 #include "engine/engine.h"
+#include "tests/support/handles.h"
 #include "regex/regexp.h"
 
 namespace {
@@ -39,11 +40,6 @@ constexpr std::size_t kMaxCode = 0x7FFE;
 // Code bytes of a program beyond its literal: magic, ALT, LITERAL header and
 // its NUL, END.
 constexpr std::size_t kLiteralProgramOverhead = 11;
-
-struct ProgramDeleter {
-  void operator()(re_program* prog) const { re_release(prog); }
-};
-using Program = std::unique_ptr<re_program, ProgramDeleter>;
 
 // Compiles expression; *result is its code.
 Program Compile(const std::string& expression, int* result) {

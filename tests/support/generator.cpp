@@ -150,4 +150,39 @@ void Generator::Damage(std::string* out) {
   }
 }
 
+const std::vector<std::string> kFewLetterAtoms = {
+    "a", "b", "ab", ".", "[ab]", "[^a]", "\\w", "\\s",
+    "^", "$", "\\<", "\\>", "c", "ba", "\\W", "[a-c]"};
+const std::vector<std::string> kFewLetterPieces = {"a", "a", "b", "b", "c", " ", "_", "\n"};
+
+std::string AtomExpression(std::mt19937* random, int depth, const std::vector<std::string>& atoms) {
+  std::uniform_int_distribution<int> pick(0, 9);
+  std::string out;
+  const int pieces = 1 + static_cast<int>((*random)() % 3);
+  for (int i = 0; i < pieces; ++i) {
+    std::string atom;
+    if (depth > 0 && pick(*random) < 3) {
+      atom = "(" + AtomExpression(random, depth - 1, atoms);
+      if (pick(*random) < 4) {
+        atom += "|" + AtomExpression(random, depth - 1, atoms);
+      }
+      atom += ")";
+    } else {
+      atom = atoms[(*random)() % atoms.size()];
+    }
+    const int q = pick(*random);
+    out += atom + (q < 2 ? "*" : q < 4 ? "+" : q < 5 ? "?" : "");
+  }
+  return out;
+}
+
+std::string PieceText(std::mt19937* random, int limit, const std::vector<std::string>& pieces) {
+  const int length = static_cast<int>((*random)() % static_cast<unsigned>(limit));
+  std::string text;
+  for (int i = 0; i < length; ++i) {
+    text += pieces[(*random)() % pieces.size()];
+  }
+  return text;
+}
+
 }  // namespace generator

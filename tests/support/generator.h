@@ -8,6 +8,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace generator {
 
@@ -62,6 +63,18 @@ class Generator {
   std::mt19937 random_;
   const Profile& profile_;
 };
+
+// Expressions of a few atoms, as the automaton's tests draw them: one to
+// three pieces, each an atom or (while depth lasts) a group of one or two
+// alternatives, each piece maybe under *, + or ?. Most of them compile.
+std::string AtomExpression(std::mt19937* random, int depth, const std::vector<std::string>& atoms);
+// A text of fewer than limit pieces, each drawn from pieces.
+std::string PieceText(std::mt19937* random, int limit, const std::vector<std::string>& pieces);
+
+// Atoms over a few letters with every operator of the dialect, and the
+// pieces of texts over the same letters, blanks and line feeds.
+extern const std::vector<std::string> kFewLetterAtoms;
+extern const std::vector<std::string> kFewLetterPieces;
 
 }  // namespace generator
 
