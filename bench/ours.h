@@ -49,26 +49,20 @@ class OursAdapter final : public Engine {
   // length, so no search measures the rest of the text.
   long CountAll(const char* text, std::size_t len, bool read_groups) override {
     const int nspans = read_groups ? groups_ : 1;
-    long count = 0;
-    std::size_t offset = 0;
-    while (offset <= len) {
+    return CountMatches(len, [&](std::size_t offset, std::size_t* start, std::size_t* end) {
       const int rc = Find(text, len, offset, nspans);
-      if (rc < 0) {
-        return -1;
+      if (rc != 1) {
+        return rc;
       }
-      if (rc == 0) {
-        break;
-      }
-      ++count;
       if (read_groups) {
         for (int i = 0; i < nspans; ++i) {
           g_group_sink = g_group_sink + spans_[i].start + spans_[i].end;
         }
       }
-      const auto end = static_cast<std::size_t>(spans_[0].end);
-      offset = spans_[0].end == spans_[0].start ? end + 1 : end;
-    }
-    return count;
+      *start = static_cast<std::size_t>(spans_[0].start);
+      *end = static_cast<std::size_t>(spans_[0].end);
+      return 1;
+    });
   }
 
   Outcome Search(const char* text, std::size_t len) override {

@@ -47,26 +47,24 @@ class Pcre2Engine final : public Engine {
 
   long CountAll(const char* text, std::size_t len, bool read_groups) override {
     const auto subject = reinterpret_cast<PCRE2_SPTR>(text);
-    long count = 0;
-    std::size_t offset = 0;
-    while (offset <= len) {
+    return CountMatches(len, [&](std::size_t offset, std::size_t* start, std::size_t* end) {
       const int rc = Match(subject, len, offset);
       if (rc == PCRE2_ERROR_NOMATCH) {
-        break;
+        return 0;
       }
       if (rc < 0) {
         return -1;
       }
-      ++count;
       const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data_);
       if (read_groups) {
         for (int i = 0; i < rc; ++i) {
           g_group_sink = g_group_sink + static_cast<long>(ov[2 * i] + ov[2 * i + 1]);
         }
       }
-      offset = ov[1] == ov[0] ? ov[1] + 1 : ov[1];
-    }
-    return count;
+      *start = ov[0];
+      *end = ov[1];
+      return 1;
+    });
   }
 
   Outcome Search(const char* text, std::size_t len) override {
@@ -228,32 +226,26 @@ class RustEngine final : public Engine {
 
   long CountAll(const char* text, std::size_t len, bool read_groups) override {
     std::intptr_t spans[2 * kMaxGroups];
-    long count = 0;
-    std::size_t offset = 0;
-    while (offset <= len) {
-      std::size_t start = 0;
-      std::size_t end = 0;
+    return CountMatches(len, [&](std::size_t offset, std::size_t* start, std::size_t* end) {
       if (read_groups) {
         if (fennick_rust_find_groups(re_, text, len, offset, groups_, spans) == 0) {
-          break;
+          return 0;
         }
         for (std::size_t i = 0; i < groups_; ++i) {
           g_group_sink = g_group_sink + static_cast<long>(spans[2 * i] + spans[2 * i + 1]);
         }
-        start = static_cast<std::size_t>(spans[0]);
-        end = static_cast<std::size_t>(spans[1]);
+        *start = static_cast<std::size_t>(spans[0]);
+        *end = static_cast<std::size_t>(spans[1]);
       } else {
         std::size_t span[2];
         if (fennick_rust_find(re_, text, len, offset, span) == 0) {
-          break;
+          return 0;
         }
-        start = span[0];
-        end = span[1];
+        *start = span[0];
+        *end = span[1];
       }
-      ++count;
-      offset = end == start ? end + 1 : end;
-    }
-    return count;
+      return 1;
+    });
   }
 
   Outcome Search(const char* text, std::size_t len) override {
@@ -296,28 +288,25 @@ class PosixEngine final : public Engine {
   long CountAll(const char* text, std::size_t len, bool read_groups) override {
     const int groups = read_groups ? groups_ : 1;
     regmatch_t m[kMaxGroups];
-    long count = 0;
-    std::size_t offset = 0;
-    while (offset <= len) {
+    return CountMatches(len, [&](std::size_t offset, std::size_t* start, std::size_t* end) {
       m[0].rm_so = static_cast<regoff_t>(offset);
       m[0].rm_eo = static_cast<regoff_t>(len);
       const int rc = regexec(&re_, text, static_cast<std::size_t>(groups), m, REG_STARTEND);
       if (rc == REG_NOMATCH) {
-        break;
+        return 0;
       }
       if (rc != 0) {
         return -1;
       }
-      ++count;
       if (read_groups) {
         for (int i = 0; i < groups; ++i) {
           g_group_sink = g_group_sink + m[i].rm_so + m[i].rm_eo;
         }
       }
-      const auto end = static_cast<std::size_t>(m[0].rm_eo);
-      offset = m[0].rm_eo == m[0].rm_so ? end + 1 : end;
-    }
-    return count;
+      *start = static_cast<std::size_t>(m[0].rm_so);
+      *end = static_cast<std::size_t>(m[0].rm_eo);
+      return 1;
+    });
   }
 
   Outcome Search(const char* text, std::size_t len) override {

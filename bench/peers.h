@@ -37,6 +37,30 @@ class Engine {
   virtual Outcome Search(const char* text, std::size_t len) = 0;
 };
 
+// The find-all loop of CountAll: find(offset, &start, &end) searches on from
+// offset and gives 1 with the match's span (having read its groups when asked),
+// 0 for none, or a negative value when the engine gave up (then -1). Each
+// search goes on from the match's end, or one past an empty match.
+template <typename Find>
+long CountMatches(std::size_t len, Find find) {
+  long count = 0;
+  std::size_t offset = 0;
+  while (offset <= len) {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    const int rc = find(offset, &start, &end);
+    if (rc < 0) {
+      return -1;
+    }
+    if (rc == 0) {
+      break;
+    }
+    ++count;
+    offset = end == start ? end + 1 : end;
+  }
+  return count;
+}
+
 // The peers, in the order of the table's columns.
 std::vector<std::unique_ptr<Engine>> MakePeers();
 

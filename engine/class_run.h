@@ -40,7 +40,9 @@ class re_class_run {
   bool find_with(re_class_run_path path, const char* text, std::size_t length, std::size_t from,
                  std::size_t* start, std::size_t* end) const;
 
-  // The first position from p on, up to length, whose byte the run does not accept.
+  // The first position from p on, up to length, whose byte the run does not
+  // accept; automatic measures a run of a few byte ranges sixteen bytes at a
+  // time, avx2 any run 32 at a time, where the machine can.
   std::size_t run_end(re_class_run_path path, const char* text, std::size_t length,
                       std::size_t p) const;
 
@@ -53,7 +55,31 @@ class re_class_run {
   bool tail_in_run_ = false;  // the tail's first byte is one the run accepts
   char head_[RE_CLASS_RUN_MAX_LITERAL] = {};
   char tail_[RE_CLASS_RUN_MAX_LITERAL] = {};
+  std::size_t next_head(bool vectors, const char* text, std::size_t length, std::size_t p) const;
+
   re_class_scan run_ = {};  // the bytes the run accepts; NUL never
+  re_class_ranges run_ranges_ = {};
+  bool avx2_ = false;  // the processor has AVX2, asked once
+};
+
+// Programs that are one repeat of a single-byte node ('[0-9]+', '\\w*'): the
+// match is the first run of its bytes from `from` on, at least one byte long
+// for PLUS, and for STAR the run at `from`, empty or not. Same text contract
+// as re_class_run.
+class re_lone_run {
+ public:
+  // True when prog is one way of STAR or PLUS of a single-byte node, END.
+  bool assign(const re_program* prog);
+
+  // The leftmost match from `from` on: true with [start, end), or false.
+  // vectors: the scans test many bytes at a time where the machine can.
+  bool find(const char* text, std::size_t length, std::size_t from, std::size_t* start,
+            std::size_t* end, bool vectors = true) const;
+
+ private:
+  int minimum_ = 0;           // 0 for STAR, 1 for PLUS
+  re_class_scan run_ = {};    // the bytes the run accepts; NUL never
+  re_class_ranges ranges_ = {};
 };
 
 #endif

@@ -24,6 +24,33 @@ re_class_scan class_scan_of(const uint64_t bits[4]) {
   return scan;
 }
 
+re_class_ranges class_ranges_of(const uint64_t bits[4]) {
+  re_class_ranges ranges{};
+#ifdef RE_VECTOR_BOUNDED
+  const auto member = [&](int c) { return c > 0 && c < 256 && ((bits[c >> 6] >> (c & 63)) & 1); };
+  for (int c = 1; c < 256; ++c) {
+    if (!member(c) || member(c - 1)) {
+      continue;
+    }
+    if (ranges.count == RE_CLASS_RANGES_MAX) {
+      return re_class_ranges{};
+    }
+    int last = c;
+    while (member(last + 1)) {
+      ++last;
+    }
+    for (int i = 0; i < 16; ++i) {
+      ranges.low[ranges.count][i] = static_cast<uint8_t>(c);
+      ranges.width[ranges.count][i] = static_cast<uint8_t>(last - c);
+    }
+    ++ranges.count;
+  }
+#else
+  (void)bits;
+#endif
+  return ranges;
+}
+
 namespace {
 
 std::size_t first_outside_plain(const re_class_scan& scan, const char* text, std::size_t p,

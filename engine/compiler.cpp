@@ -907,20 +907,11 @@ unsigned char* re_parse_piece(re_compile_state* state, int* flags, int* error) {
   if (quantifier != '?' && (atom_flags & HAS_WIDTH) == 0) {
     return fail(state, "*+ operand could be empty", RE_EQUANT, error);
   }
-  if (quantifier != '?' && (atom_flags & CHARACTER_BUT) != 0 && !state->has_word_end) {
-    state->moved_parts_from = atom_part;
-    build_character_run(state, x, quantifier, at_start, flags);
-    state->moved_parts_from = -1;
-    ++state->cursor;
-    record_repeat(state, atom_part, piece_start, quantifier, x);
-    if (is_quantifier(*state->cursor)) {
-      return fail(state, "nested *?+", RE_EQUANT, error);
-    }
-    return x;
-  }
   const bool simple = (atom_flags & SIMPLE) != 0;
   state->moved_parts_from = atom_part;
-  if (quantifier == '*') {
+  if (quantifier != '?' && (atom_flags & CHARACTER_BUT) != 0 && !state->has_word_end) {
+    build_character_run(state, x, quantifier, at_start, flags);
+  } else if (quantifier == '*') {
     *flags = STARTS_REPEAT;
     if (simple) {
       re_insert_node(state, STAR, x);

@@ -21,6 +21,7 @@ constexpr std::size_t kGrowth = 4;
 struct dfa_plan {
   re_dfa* dfa;
   std::size_t state_bytes_max;
+  bool inner;  // from the places of the program's required literal (re_dfa_search_inner)
 };
 
 // A scratch block: the cache's record, then its storage.
@@ -137,7 +138,10 @@ int find_in_block(const re_find_call& call, const dfa_plan& plan, dfa_block* blo
   const int64_t resets_before = block->cache.resets;
   re_span match{-1, -1};
   const int found =
-      re_dfa_search(plan.dfa, &block->cache, call.text, call.length, call.offset, &match);
+      plan.inner ? re_dfa_search_inner(plan.dfa, &block->cache, call.text, call.length,
+                                       call.offset, call.must_at, &match)
+                 : re_dfa_search_past(plan.dfa, &block->cache, call.text, call.length,
+                                      call.offset, call.must_at, &match);
   note_resets(block, plan, resets_before);
   re_dfa_cache_note(&block->cache, found);
   if (found == RE_DFA_GAVE_UP) {
@@ -197,6 +201,7 @@ program_shape shape_of(const re_program* prog) {
       case LITERAL:
       case IN_SET:
       case NOT_IN_SET:
+      case ANY_CHAR_BUT:
         operand_bytes = std::strlen(reinterpret_cast<const char*>(operand)) + 1;
         break;
       case CLASS:
@@ -205,7 +210,7 @@ program_shape shape_of(const re_program* prog) {
         operand_bytes = 1;
         break;
       default:
-        if (opcode < END || (opcode > STRAY_BYTE && opcode < GROUP_OPEN) ||
+        if (opcode < END || (opcode > ANY_CHAR_BUT && opcode < GROUP_OPEN) ||
             opcode > GROUP_CLOSE_9) {
           return program_shape{};
         }
@@ -216,12 +221,14 @@ program_shape shape_of(const re_program* prog) {
   return program_shape{};
 }
 
-enum class dfa_choice { kFromTheEnd, kWorthIt, kAny };
+enum class dfa_choice { kFromTheEnd, kInnerLiteral, kWorthIt, kAny };
 
 bool may_serve(const program_shape& shape, dfa_choice choice) {
   switch (choice) {
     case dfa_choice::kFromTheEnd:
       return shape.has_text_end;
+    case dfa_choice::kInnerLiteral:
+      return true;
     case dfa_choice::kWorthIt:
       return shape.repeated_groups > 0 || shape.repetitions >= kRepetitionsWorthIt;
     case dfa_choice::kAny:
@@ -244,8 +251,10 @@ int prepare_with(const re_matcher& m, void** data, dfa_choice choice) {
   }
   // Every match ending at the text's end is for the reverse search alone.
   const bool from_the_end = re_dfa_ends_at_text_end(dfa);
-  const bool serves =
-      choice == dfa_choice::kAny || (choice == dfa_choice::kFromTheEnd) == from_the_end;
+  const bool inner = choice == dfa_choice::kInnerLiteral;
+  const bool serves = choice == dfa_choice::kAny ||
+                      (inner ? !from_the_end && re_dfa_has_inner_literal(dfa)
+                             : (choice == dfa_choice::kFromTheEnd) == from_the_end);
   if (!serves) {
     re_dfa_release(dfa);
     return 0;
@@ -256,6 +265,7 @@ int prepare_with(const re_matcher& m, void** data, dfa_choice choice) {
     return RE_ENOMEM;
   }
   plan->dfa = dfa;
+  plan->inner = inner;
   plan->state_bytes_max = m.options.dfa_cache_bytes < RE_DFA_CACHE_MIN_BYTES
                               ? RE_DFA_CACHE_MIN_BYTES
                               : m.options.dfa_cache_bytes;
@@ -265,6 +275,9 @@ int prepare_with(const re_matcher& m, void** data, dfa_choice choice) {
 
 int prepare_from_the_end(const re_matcher& m, void** data) {
   return prepare_with(m, data, dfa_choice::kFromTheEnd);
+}
+int prepare_inner_literal(const re_matcher& m, void** data) {
+  return prepare_with(m, data, dfa_choice::kInnerLiteral);
 }
 int prepare_worth_it(const re_matcher& m, void** data) {
   return prepare_with(m, data, dfa_choice::kWorthIt);
@@ -285,6 +298,9 @@ void release_dfa(void* data) {
 
 const re_strategy re_strategy_dfa_from_end{"reverse DFA from the end", prepare_from_the_end,
                                            find_dfa, release_dfa, true};
+const re_strategy re_strategy_dfa_inner_literal{"reverse DFA from a literal",
+                                                prepare_inner_literal, find_dfa, release_dfa,
+                                                true};
 const re_strategy re_strategy_dfa{"lazy DFA", prepare_worth_it, find_dfa, release_dfa, true};
 const re_strategy re_strategy_dfa_any{"lazy DFA, any program", prepare_any, find_dfa, release_dfa,
                                       true};

@@ -206,28 +206,11 @@ void remember_failure(re_match_state* state, const unsigned char* node, int32_t 
 
 // Whether the repeat's operand accepts the lookahead's character. When it
 // does not, the character cannot stand inside the run, so only the whole run
-// leaves it next: every shorter length fails at the literal.
+// leaves it next: every shorter length fails at the literal. The lookahead is
+// a literal's first byte, never the NUL.
 bool run_may_hold(re_match_state* state, const unsigned char* repeat, int lookahead) {
-  if (lookahead < 0) {
-    return true;
-  }
-  const unsigned char c = static_cast<unsigned char>(lookahead);
-  const unsigned char* node = re_operand(repeat);
-  const unsigned char* operand = re_operand(node);
-  switch (re_opcode_of(node)) {
-    case ANY:
-      return true;
-    case IN_SET:
-      return set_has(set_table(&state->sets, operand), c);
-    case NOT_IN_SET:
-      return !set_has(set_table(&state->sets, operand), c);
-    case LITERAL:
-      return c == operand[0];
-    case CLASS:
-      return set_has(class_table(operand[0]), c);
-    default:
-      return true;
-  }
+  return lookahead < 0 ||
+         node_accepts(&state->sets, re_operand(repeat), static_cast<unsigned char>(lookahead));
 }
 
 // The longest length from k down to minimum worth trying after a run of

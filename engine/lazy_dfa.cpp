@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "engine/code_points.h"
 #include "engine/literal_search.h"
 #include "engine/match_state.h"
 
@@ -70,6 +71,11 @@ struct re_dfa {
   uint32_t reverse_look;  // and a reverse one (of the byte ahead)
   bool anchored;
   bool ends_at_text_end;
+  bool utf8;  // read as valid UTF-8: each search checks the bytes it read (utf8_clean)
+  int32_t inner_start;         // the required literal's first instruction (re_dfa_search_inner), or -1
+  const char* inner_literal;   // the literal, a LITERAL node's operand
+  int32_t inner_length;
+  bool inner_is_must;          // it is the program's must-text
   int first_byte;  // the byte every match begins with, or -1: the forward search skips to it
   int32_t repeated_groups;
   int32_t repetitions;
@@ -128,6 +134,10 @@ struct nfa_builder {
   bool has_word_assertion;
   bool has_line_assertion;
   bool has_text_start;
+  bool has_utf8;            // STRAY_BYTE or ANY_CHAR_BUT: searches check the bytes read
+  int32_t lead_sets[8];     // per kUtf8Ranges row: its first bytes' set, or -1
+  int32_t second_sets[8];   // and its second bytes'
+  int32_t continuation_set; // 0x80 to 0xBF, or -1
   int32_t match_inst;
   int match_count;
   int32_t repeated_groups;  // LOOP_BACK nodes
@@ -357,6 +367,71 @@ void fill_literal(nfa_builder* b, int32_t inst, const unsigned char* node) {
   fill(b, current, consume(single_byte_set(b, *c), after));
 }
 
+// The byte ranges of one valid UTF-8 character from 0x80 on: its first
+// byte's range, then its second byte's; later bytes are any continuation.
+struct utf8_range {
+  unsigned char lead_low, lead_high, second_low, second_high;
+  int length;
+};
+constexpr utf8_range kUtf8Ranges[] = {
+    {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3}, {0xE1, 0xEC, 0x80, 0xBF, 3},
+    {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3}, {0xF0, 0xF0, 0x90, 0xBF, 4},
+    {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
+};
+constexpr int kUtf8RangeCount = sizeof kUtf8Ranges / sizeof kUtf8Ranges[0];
+static_assert(kUtf8RangeCount == 8, "the builder keeps a set per row");
+
+int32_t range_set(nfa_builder* b, int32_t* cached, unsigned char low, unsigned char high) {
+  if (*cached < 0) {
+    re_byte_set set{};
+    for (int c = low; c <= high; ++c) {
+      set_add(&set, static_cast<unsigned char>(c));
+    }
+    *cached = add_set(b, set);
+  }
+  return *cached;
+}
+
+// ANY_CHAR_BUT on valid UTF-8: an ASCII byte that is no member (nor the NUL),
+// or one whole character from 0x80 on, byte by byte. The ways begin with
+// disjoint bytes, so their order does not matter; a continuation byte, the
+// inside of a character, begins none.
+void fill_character_but(nfa_builder* b, int32_t inst, const unsigned char* node) {
+  const int32_t after = inst_of(b, re_next_node(node));
+  const int32_t ways = new_targets(b, kUtf8RangeCount + 1);
+  re_byte_set ascii{};
+  for (int c = 1; c < 0x80; ++c) {
+    set_add(&ascii, static_cast<unsigned char>(c));
+  }
+  re_byte_set members{};
+  add_list(&members, re_operand(node));
+  ascii.bits[0] &= ~members.bits[0];
+  ascii.bits[1] &= ~members.bits[1];
+  const int32_t ascii_way = new_inst(b, consume(add_set(b, ascii), after));
+  const int32_t continuation = range_set(b, &b->continuation_set, 0x80, 0xBF);
+  int32_t way_insts[kUtf8RangeCount];
+  for (int r = 0; r < kUtf8RangeCount; ++r) {
+    const utf8_range& range = kUtf8Ranges[r];
+    // Built from the character's last byte back to its first.
+    int32_t current = after;
+    for (int k = range.length - 1; k >= 2; --k) {
+      current = new_inst(b, consume(continuation, current));
+    }
+    const int32_t second = range_set(b, &b->second_sets[r], range.second_low, range.second_high);
+    current = new_inst(b, consume(second, current));
+    const int32_t lead = range_set(b, &b->lead_sets[r], range.lead_low, range.lead_high);
+    way_insts[r] = new_inst(b, consume(lead, current));
+  }
+  if (b->code != RE_OK) {
+    return;
+  }
+  b->targets[ways] = ascii_way;
+  for (int r = 0; r < kUtf8RangeCount; ++r) {
+    b->targets[ways + 1 + r] = way_insts[r];
+  }
+  fill(b, inst, split(ways, kUtf8RangeCount + 1));
+}
+
 void fill_node(nfa_builder* b, int32_t at) {
   const unsigned char* node = b->prog->code + at;
   const int32_t inst = b->node_inst[at];
@@ -421,8 +496,15 @@ void fill_node(nfa_builder* b, int32_t at) {
       return;
     case STRAY_BYTE:
       // Whether a byte is a stray depends on up to three bytes on either side,
-      // which no state keeps: the backtracker answers such programs.
-      b->code = RE_EINVAL;
+      // which no state keeps. The automaton reads the text as valid UTF-8,
+      // where no byte is one, and every search checks that the bytes it read
+      // hold none (utf8_clean); where they do, the backtracker answers.
+      b->has_utf8 = true;
+      fill(b, inst, consume(add_set(b, re_byte_set{}), inst_of(b, next)));
+      return;
+    case ANY_CHAR_BUT:
+      b->has_utf8 = true;
+      fill_character_but(b, inst, node);
       return;
     default:
       if (is_group_open(opcode) || is_group_close(opcode)) {
@@ -565,6 +647,139 @@ bool every_match_ends_at_text_end(const nfa& reverse, int32_t* stack, uint8_t* s
   return true;
 }
 
+// The LITERAL nodes worth trying as the required literal, longest first:
+// the must-text's first (its first place is known before the search), then
+// others, at most this many in all (each try walks the whole NFA).
+constexpr int kLiteralTries = 8;
+// Whether every way to the match passes the instruction literal, which
+// reads the literal's first byte c, exactly once, and nothing read before it
+// on any way takes c: then the literal's first place from a start on is
+// where every match from that start passes it. 1 yes, 0 no, RE_ENOMEM.
+int passes_once_unread(const nfa& program, const re_byte_set* sets, int32_t literal,
+                       unsigned char c) {
+  const int32_t n = program.count;
+  auto* stack = static_cast<int32_t*>(
+      re_mem_alloc(sizeof(int32_t) * static_cast<std::size_t>(edge_count(program) + 2)));
+  auto* seen = static_cast<uint8_t*>(re_mem_alloc(static_cast<std::size_t>(n)));
+  if (stack == nullptr || seen == nullptr) {
+    re_mem_free(stack);
+    re_mem_free(seen);
+    return RE_ENOMEM;
+  }
+  bool read_before = false;  // a byte is read before the literal on some way
+  // Walks from `from` without going past the literal; false when it meets
+  // the match (or, before_literal, a byte set that takes c).
+  const auto walk = [&](int32_t from, bool before_literal, bool* met_literal) {
+    std::memset(seen, 0, static_cast<std::size_t>(n));
+    int32_t top = 0;
+    stack[top++] = from;
+    while (top > 0) {
+      const int32_t i = stack[--top];
+      if (i < 0 || i >= n || seen[i] != 0) {
+        continue;
+      }
+      seen[i] = 1;
+      if (i == literal) {
+        *met_literal = true;
+        continue;
+      }
+      const nfa_inst& inst = program.insts[i];
+      switch (inst.kind) {
+        case NFA_MATCH:
+          if (before_literal) {
+            return false;
+          }
+          break;
+        case NFA_CONSUME:
+          if (before_literal && set_has(sets[inst.set], c)) {
+            return false;
+          }
+          read_before = read_before || before_literal;
+          stack[top++] = inst.next;
+          break;
+        case NFA_ASSERT:
+          stack[top++] = inst.next;
+          break;
+        case NFA_SPLIT:
+          for (int32_t w = 0; w < inst.count; ++w) {
+            stack[top++] = program.targets[inst.first + w];
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    return true;
+  };
+  bool reached = false;
+  bool again = false;
+  const bool before = walk(program.start, true, &reached);
+  // A literal that begins every match is the literal strategies' to find.
+  const bool ok = before && reached && read_before && program.insts[literal].kind == NFA_CONSUME &&
+                  walk(program.insts[literal].next, false, &again) && !again;
+  re_mem_free(stack);
+  re_mem_free(seen);
+  return ok ? 1 : 0;
+}
+
+// The required literal for re_dfa_search_inner, into dfa (inner_start -1:
+// none): the must-text's node if it qualifies, else the longest LITERAL node
+// that does, of the next longest few. RE_OK or RE_ENOMEM.
+int choose_inner_literal(const re_program* prog, const int32_t* node_inst, const nfa& program,
+                         re_dfa* dfa) {
+  dfa->inner_start = -1;
+  dfa->inner_is_must = false;
+  const unsigned char* must_node =
+      prog->must_text != nullptr && !re_must_text_folded(prog)
+          ? reinterpret_cast<const unsigned char*>(prog->must_text) - RE_NODE_HEADER
+          : nullptr;
+  std::size_t tried_below = static_cast<std::size_t>(-1);  // lengths still to try are shorter
+  for (int attempt = 0; attempt <= kLiteralTries; ++attempt) {
+    const unsigned char* best = nullptr;
+    std::size_t best_length = 0;
+    if (attempt == 0) {
+      best = must_node;
+      best_length = must_node != nullptr ? static_cast<std::size_t>(prog->must_len) : 0;
+    } else {
+      for (int at = 1; at < RE_MAX_CODE; ++at) {
+        const unsigned char* node = prog->code + at;
+        if (node_inst[at] < 0 || re_opcode_of(node) != LITERAL || node == must_node) {
+          continue;
+        }
+        const std::size_t length = std::strlen(reinterpret_cast<const char*>(re_operand(node)));
+        if (length > best_length && length < tried_below) {
+          best = node;
+          best_length = length;
+        }
+      }
+      tried_below = best_length;
+    }
+    if (best == nullptr || best_length == 0) {
+      if (attempt == 0) {
+        continue;
+      }
+      return RE_OK;
+    }
+    const std::ptrdiff_t at = best - prog->code;
+    if (at < 1 || at >= RE_MAX_CODE || re_opcode_of(best) != LITERAL || node_inst[at] < 0) {
+      continue;
+    }
+    const int32_t literal = node_inst[at];
+    const int passed = passes_once_unread(program, dfa->sets, literal, re_operand(best)[0]);
+    if (passed < 0) {
+      return passed;
+    }
+    if (passed == 1) {
+      dfa->inner_start = literal;
+      dfa->inner_literal = reinterpret_cast<const char*>(re_operand(best));
+      dfa->inner_length = static_cast<int32_t>(best_length);
+      dfa->inner_is_must = best == must_node;
+      return RE_OK;
+    }
+  }
+  return RE_OK;
+}
+
 // Byte classes: bytes that every set, and every assertion the program has,
 // treats alike share a class. The NUL, the text's end, is a class alone.
 void refine(re_dfa* dfa, const re_byte_set& set) {
@@ -620,6 +835,11 @@ int re_dfa_build(re_dfa** out, const re_program* prog) {
   for (int32_t& s : b.single_set) {
     s = -1;
   }
+  b.continuation_set = -1;
+  for (int r = 0; r < 8; ++r) {
+    b.lead_sets[r] = -1;
+    b.second_sets[r] = -1;
+  }
   b.node_inst = static_cast<int32_t*>(re_mem_alloc(sizeof(int32_t) * RE_MAX_CODE));
   if (b.node_inst == nullptr) {
     return RE_ENOMEM;
@@ -662,12 +882,17 @@ int re_dfa_build(re_dfa** out, const re_program* prog) {
   dfa->forward = nfa{b.insts, b.inst_count, b.targets, b.target_count, start, scan_start, true};
   dfa->sets = b.sets;
   dfa->set_count = b.set_count;
-  re_mem_free(b.node_inst);
-  re_mem_free(b.pending);
   // The reverse is built over the program's instructions alone, without the
   // unanchored start's two.
   nfa program = dfa->forward;
   program.count = program_insts;
+  const int chosen = choose_inner_literal(prog, b.node_inst, program, dfa);
+  re_mem_free(b.node_inst);
+  re_mem_free(b.pending);
+  if (chosen != RE_OK) {
+    re_dfa_release(dfa);
+    return chosen;
+  }
   const int code = build_reverse(program, b.match_inst, &dfa->reverse);
   if (code != RE_OK) {
     re_dfa_release(dfa);
@@ -678,6 +903,7 @@ int re_dfa_build(re_dfa** out, const re_program* prog) {
   const int32_t reverse_edges = edge_count(dfa->reverse);
   dfa->max_edges = forward_edges > reverse_edges ? forward_edges : reverse_edges;
   dfa->anchored = prog->anchored != 0;
+  dfa->utf8 = b.has_utf8;
   dfa->repeated_groups = b.repeated_groups;
   dfa->repetitions = b.repetitions;
   dfa->first_byte = prog->first_char != '\0' ? static_cast<unsigned char>(prog->first_char) : -1;
@@ -765,6 +991,8 @@ struct search_run {
   const re_dfa* dfa;
   re_dfa_cache* cache;
   bool reverse;
+  int starts_row;         // the cache's row of start states: forward, reverse, reverse inner
+  int32_t reverse_start;  // the reverse run's first thread
   int resets;                // in this search
   const unsigned char* last_reset_at;
   int code;                  // why kFailed came back: RE_DFA_GAVE_UP or RE_ENOMEM
@@ -1056,6 +1284,56 @@ uint32_t build_transition(search_run* run, uint32_t s, int32_t column, const uns
   return target;
 }
 
+// Whether no byte from `from` up to `to` is a stray (utf8_stray_at), so that
+// the automaton's reading of the text as valid UTF-8 held for every byte it
+// read. From the character holding `from`, whole characters are decoded up
+// to the first that ends at `to` or later; the text's NUL ends them too.
+// False also where it cannot tell quickly; the caller then gives up.
+bool utf8_clean(const unsigned char* base, const unsigned char* from, const unsigned char* to) {
+  const unsigned char* q = from;
+  for (int back = 0; back < 3 && q > base && (*q & 0xC0) == 0x80; ++back) {
+    --q;
+  }
+  if ((*q & 0xC0) == 0x80) {
+    return false;
+  }
+  constexpr std::size_t kBlock = sizeof(uint64_t);
+  while (q < to) {
+    if (static_cast<std::size_t>(to - q) >= kBlock) {
+      uint64_t block = 0;
+      std::memcpy(&block, q, kBlock);
+      if ((block & 0x8080808080808080u) == 0) {
+        q += kBlock;  // ASCII; a NUL among them can only be the last byte read
+        continue;
+      }
+    }
+    if (*q < 0x80) {
+      if (*q == '\0') {
+        return q >= from;  // the text's end; one before from makes from a stray
+      }
+      ++q;
+      continue;
+    }
+    uint32_t code_point = 0;
+    const int length = utf8_decode(q, &code_point);
+    if (length == 0) {
+      return false;
+    }
+    q += length;
+  }
+  return true;
+}
+
+// The search's answer, or RE_DFA_GAVE_UP when the program reads UTF-8 and a
+// byte from `from` up to `to` is a stray, which the automaton misread.
+int checked(const re_dfa* dfa, int result, const unsigned char* base, const unsigned char* from,
+            const unsigned char* to) {
+  if (!dfa->utf8 || result < 0 || result == RE_DFA_GAVE_UP || utf8_clean(base, from, to)) {
+    return result;
+  }
+  return RE_DFA_GAVE_UP;
+}
+
 // The first place from p on that holds the program's first byte, or null.
 const unsigned char* skip_to_first_byte(const re_dfa* dfa, const unsigned char* p) {
   return reinterpret_cast<const unsigned char*>(
@@ -1064,15 +1342,17 @@ const unsigned char* skip_to_first_byte(const re_dfa* dfa, const unsigned char* 
 
 uint32_t start_state(search_run* run, bool anchored, uint32_t look, const unsigned char* at) {
   re_dfa_cache* cache = run->cache;
-  uint32_t& slot = cache->starts[run->reverse ? 1 : 0][(anchored ? 8 : 0) + look];
+  uint32_t& slot = cache->starts[run->starts_row][(anchored ? 8 : 0) + look];
   if (slot != kUnknown) {
     return slot;
   }
   const nfa& automaton = run->reverse ? run->dfa->reverse : run->dfa->forward;
-  const int32_t thread = anchored || run->reverse ? automaton.start : automaton.scan_start;
+  const int32_t thread = run->reverse ? run->reverse_start
+                         : anchored   ? automaton.start
+                                      : automaton.scan_start;
   const uint32_t s = state_for(run, kind_of(run->reverse, look), false, &thread, 1, at);
   if (s != kFailed) {
-    cache->starts[run->reverse ? 1 : 0][(anchored ? 8 : 0) + look] = s & ~kTags;
+    cache->starts[run->starts_row][(anchored ? 8 : 0) + look] = s & ~kTags;
   }
   return s == kFailed ? kFailed : s & ~kTags;
 }
@@ -1082,6 +1362,8 @@ bool begin(search_run* run, const re_dfa* dfa, re_dfa_cache* cache, bool reverse
   run->dfa = dfa;
   run->cache = cache;
   run->reverse = reverse;
+  run->starts_row = reverse ? 1 : 0;
+  run->reverse_start = dfa->reverse.start;
   run->resets = 0;
   run->last_reset_at = at;
   run->code = RE_OK;
@@ -1153,6 +1435,7 @@ int re_dfa_find_end(const re_dfa* dfa, re_dfa_cache* cache, const char* text, in
       return 0;
     }
   }
+  const unsigned char* const from = p;
   const uint32_t look = (p == base ? kLookEdge : look_behind(p[-1])) & dfa->forward_look;
   uint32_t s = start_state(&run, anchored || dfa->anchored, look, p);
   if (s == kFailed) {
@@ -1193,9 +1476,10 @@ int re_dfa_find_end(const re_dfa* dfa, re_dfa_cache* cache, const char* text, in
       if ((t & kTagStart) != 0) {
         // Nothing under way and no match seen: no match starts before the
         // next first byte.
-        p = skip_to_first_byte(dfa, p + 1);
+        const unsigned char* read = p + 1;
+        p = skip_to_first_byte(dfa, read);
         if (p == nullptr) {
-          return 0;
+          return checked(dfa, 0, base, from, read);
         }
         t = start_state(&run, false, look_behind(p[-1]) & dfa->forward_look, p);
         if (t == kFailed) {
@@ -1210,7 +1494,10 @@ int re_dfa_find_end(const re_dfa* dfa, re_dfa_cache* cache, const char* text, in
     ++p;
   }
   if (last == nullptr) {
-    return 0;
+    return checked(dfa, 0, base, from, p + 1);
+  }
+  if (dfa->utf8 && !utf8_clean(base, from, p + 1)) {
+    return RE_DFA_GAVE_UP;
   }
   if (last - base > INT32_MAX) {
     return RE_DFA_GAVE_UP;  // the backtracker says why such a text cannot be searched
@@ -1219,14 +1506,22 @@ int re_dfa_find_end(const re_dfa* dfa, re_dfa_cache* cache, const char* text, in
   return 1;
 }
 
-int re_dfa_find_start(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int32_t offset,
-                      int32_t end, int32_t* start) {
+namespace {
+
+// The reverse run from end back to offset, from the match (inner false) or
+// from the required literal's first instruction (inner true).
+int find_start_from(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int32_t offset,
+                    int32_t end, bool inner, int32_t* start) {
   const auto* base = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* low = base + offset;
   const unsigned char* p = base + end;
   search_run run{};
   if (!begin(&run, dfa, cache, true, p)) {
     return run.code;
+  }
+  if (inner) {
+    run.starts_row = 2;
+    run.reverse_start = dfa->inner_start;
   }
   uint32_t s = start_state(&run, true, look_ahead(*p) & dfa->reverse_look, p);
   if (s == kFailed) {
@@ -1262,22 +1557,96 @@ int re_dfa_find_start(const re_dfa* dfa, re_dfa_cache* cache, const char* text, 
     s = t & ~kTags;
     --p;
   }
+  // The bytes read: from the one the last step took (none below low) to the
+  // one at end, whose look the start state took.
+  const unsigned char* read = p > low ? p - 1 : low;
   if (first == nullptr) {
-    return 0;
+    return checked(dfa, 0, base, read, base + end + 1);
+  }
+  if (dfa->utf8 && !utf8_clean(base, read, base + end + 1)) {
+    return RE_DFA_GAVE_UP;
   }
   *start = static_cast<int32_t>(first - base);
   return 1;
 }
 
+}  // namespace
+
+int re_dfa_find_start(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int32_t offset,
+                      int32_t end, int32_t* start) {
+  return find_start_from(dfa, cache, text, offset, end, false, start);
+}
+
+bool re_dfa_has_inner_literal(const re_dfa* dfa) { return dfa->inner_start >= 0; }
+
+// From the first place i of the literal on (the literal's first byte is read
+// by nothing before the literal on any way, and the literal is passed once):
+// a match that starts at or before i passes the literal exactly there, so
+// the reverse run from i back to the least start still possible finds the
+// leftmost start s, if any match starts at or before i; none does when it
+// finds none. The forward run from s then gives the end; when it finds none,
+// no match starts at or before i either (every such start goes on from the
+// literal at i alike), and the search from i + 1 is the plain one, so that
+// no stretch of text is read forward more than once. Each reverse run stops
+// at the place after the last literal tried: the text is read backward at
+// most once too.
+int re_dfa_search_inner(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int32_t length,
+                        int32_t offset, const char* first_at, re_span* match) {
+  const char* end = length >= 0 ? text + length : nullptr;
+  int32_t low = offset;
+  const char* at = dfa->inner_is_must ? first_at : nullptr;
+  for (;;) {
+    if (at == nullptr || at < text + low) {
+      at = find_literal_within(text + low, end, dfa->inner_literal,
+                               static_cast<std::size_t>(dfa->inner_length));
+    }
+    if (at == nullptr) {
+      return 0;
+    }
+    const auto place = static_cast<int32_t>(at - text);
+    int32_t start = 0;
+    const int found = find_start_from(dfa, cache, text, low, place, true, &start);
+    if (found < 0 || found == RE_DFA_GAVE_UP) {
+      return found;
+    }
+    low = place + 1;
+    at = nullptr;
+    if (found == 0) {
+      continue;
+    }
+    int32_t match_end = 0;
+    const int ended = re_dfa_find_end(dfa, cache, text, start, true, &match_end);
+    if (ended == 1) {
+      match->start = start;
+      match->end = match_end;
+      return 1;
+    }
+    if (ended != 0) {
+      return ended;
+    }
+    return re_dfa_search(dfa, cache, text, length, low, match);
+  }
+}
+
 int re_dfa_search(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int32_t length,
                   int32_t offset, re_span* match) {
+  return re_dfa_search_past(dfa, cache, text, length, offset, nullptr, match);
+}
+
+int re_dfa_search_past(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int32_t length,
+                       int32_t offset, const char* nul_free_to, re_span* match) {
   if (dfa->anchored && offset != 0) {
     return 0;
   }
   int32_t end = 0;
   if (dfa->ends_at_text_end) {
+    // The text's end is its first NUL: only the bytes not yet known to hold
+    // none are looked at.
     const char* from = text + offset;
-    const void* nul = length >= 0 ? std::memchr(from, '\0', static_cast<std::size_t>(length - offset) + 1)
+    if (nul_free_to != nullptr && nul_free_to > from) {
+      from = nul_free_to;
+    }
+    const void* nul = length >= 0 ? std::memchr(from, '\0', static_cast<std::size_t>(text + length - from) + 1)
                                   : from + std::strlen(from);
     end = static_cast<int32_t>(static_cast<const char*>(nul) - text);
   } else {

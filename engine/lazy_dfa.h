@@ -52,7 +52,7 @@ struct re_dfa_cache {
   std::size_t used;         // words in use
   uint32_t* heads;          // the hash table of states
   std::size_t head_count;   // a power of two
-  uint32_t starts[2][16];   // start states by direction-and-anchoring and look-behind
+  uint32_t starts[3][16];   // start states: forward, reverse, reverse from the literal; by anchoring and look
   int32_t* work;            // closure buffers, sized for the owner's NFA
   std::size_t work_words;
   int64_t resets;           // times the cache was emptied, over its life
@@ -77,8 +77,9 @@ void re_dfa_cache_place(re_dfa_cache* cache, const re_dfa* dfa, void* storage, s
 
 // Builds prog's automata. RE_OK and *out; RE_ENOMEM; RE_EINVAL when the DFA
 // does not take the program (a node it cannot vouch for, as a damaged program
-// has, or a UTF-8 stray byte, which depends on the bytes around it): the
-// backtracker then answers every search.
+// has): the backtracker then answers every search. A program of UTF-8 nodes
+// (STRAY_BYTE, ANY_CHAR_BUT) is read as if the text were valid UTF-8; a
+// search whose bytes read hold a stray byte gives up (RE_DFA_GAVE_UP).
 int re_dfa_build(re_dfa** out, const re_program* prog);
 void re_dfa_release(re_dfa* dfa);  // null: no-op
 
@@ -103,12 +104,29 @@ int re_dfa_find_end(const re_dfa* dfa, re_dfa_cache* cache, const char* text, in
 int re_dfa_find_start(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int32_t offset,
                       int32_t end, int32_t* start);
 
+// Whether the program has a literal that every way passes once, and whose
+// first byte nothing before it reads: re_dfa_search_inner then serves it.
+bool re_dfa_has_inner_literal(const re_dfa* dfa);
+
+// The whole leftmost-first match from offset, for a program with such a
+// literal: the literal's places found by a literal search (first_at: the
+// program's must-text's first place from offset, when known, else null), the start by the reverse
+// automaton back from there, the end forward from the start. 1 with *match
+// set, 0, RE_DFA_GAVE_UP, RE_ENOMEM.
+int re_dfa_search_inner(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int32_t length,
+                        int32_t offset, const char* first_at, re_span* match);
+
 // The whole leftmost-first match from offset: the end forward, then the start
 // backward (or, for a program whose matches all end at the text's end, the
 // start backward from there alone). 1 with *match set, 0, RE_DFA_GAVE_UP,
 // RE_ENOMEM.
 int re_dfa_search(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int32_t length,
                   int32_t offset, re_span* match);
+// The same when no NUL stands from offset up to nul_free_to (as up to the
+// place where the must-text was found): a program whose matches all end at
+// the text's end looks for the text's end from there on. Null: unknown.
+int re_dfa_search_past(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int32_t length,
+                       int32_t offset, const char* nul_free_to, re_span* match);
 
 // After a search, re_dfa_cache_note tells the cache its answer: when the DFA
 // has given up on several searches in a row, the next ones go to the

@@ -124,5 +124,7 @@ re_leading_literal leading_literal(const re_program* prog);
 // An anchored program whose only branch is the line start and then a
 // literal: that literal, or null.
 const char* anchored_literal(const re_program* prog);
+// The same literal, and whether END follows it: a match is then just it.
+re_leading_literal anchored_lead(const re_program* prog);
 
 #endif

@@ -126,7 +126,7 @@ void finish_stats(re_match_state* state, re_search_stats* stats, int result) {
 
 // ---- re_search: planned for its one call ---------------------------------------------
 
-// The same for a folded must-text: when the program's only way begins with
+// What a folded must-text settles: when the program's only way begins with
 // it, the first attempt goes where it stands, and when the way is nothing
 // else (and the search saw all of it) that place is the match.
 int settle_by_folded_lead(const re_program* prog, const char* text, const char* must_at, int nspans,

@@ -34,9 +34,13 @@ class re_one_pass {
 
   // The match beginning at s: true with spans[0, nspans) written as the
   // matcher writes them (groups beyond the program's unset), or false with
-  // spans untouched. *work grows by the bytes examined.
+  // spans untouched. *work grows by the bytes examined. vectors: runs are
+  // measured sixteen bytes at a time where the machine can.
   bool match_at(const char* text, std::size_t length, std::size_t s, int nspans, re_span* spans,
-                std::size_t* work) const;
+                std::size_t* work, bool vectors = true) const {
+    return vectors ? match_from<true>(text, length, s, nspans, spans, work)
+                   : match_from<false>(text, length, s, nspans, spans, work);
+  }
 
   // The leftmost match from `from` on, trying each position whose byte may
   // begin one: 1 with spans as match_at writes them, 0 none (spans
@@ -52,17 +56,22 @@ class re_one_pass {
   int group_count() const { return group_count_; }
 
  private:
-  enum kind : uint8_t { kBytes, kOne, kRun, kOpen, kClose };
+  enum kind : uint8_t { kBytes, kOne, kRun };
   struct step {
     kind what;
     uint8_t minimum;  // kRun: 0 or 1
     uint8_t length;   // kBytes: how many
-    uint8_t group;    // kOpen, kClose
     uint16_t offset;  // kBytes: where in bytes_; kOne, kRun: the set's index
   };
   struct byte_set {
     uint64_t bits[4];
   };
+  template <bool kVectors>
+  bool match_from(const char* text, std::size_t length, std::size_t s, int nspans, re_span* spans,
+                  std::size_t* work) const;
+  template <bool kVectors>
+  int find_from(const char* text, std::size_t length, std::size_t from, int nspans, re_span* spans,
+                std::size_t budget, std::size_t* resume) const;
   std::size_t next_candidate(const char* text, std::size_t length, std::size_t p,
                              bool vectors) const;
   static bool has(const byte_set& set, unsigned char c) {
@@ -74,8 +83,16 @@ class re_one_pass {
   step steps_[RE_ONE_PASS_MAX_STEPS] = {};
   byte_set sets_[RE_ONE_PASS_MAX_STEPS] = {};
   char bytes_[RE_ONE_PASS_MAX_BYTES] = {};
+  re_class_ranges ranges_[RE_ONE_PASS_MAX_STEPS] = {};  // kOne, kRun: the set's ranges
   re_class_scan first_ = {};
+  re_class_ranges first_ranges_ = {};
   int lead_ = -1;  // the step of the literal every match begins with, or -1
+  // Each group's open and close node as the number of steps before it: its
+  // span runs between the places reached there. -1 until the node is met.
+  int8_t open_at_[RE_ONE_PASS_MAX_GROUPS] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                             -1, -1, -1, -1, -1, -1, -1, -1};
+  int8_t close_at_[RE_ONE_PASS_MAX_GROUPS] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                              -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 #endif

@@ -452,15 +452,20 @@ re_leading_literal leading_literal(const re_program* prog) {
           next != nullptr && re_opcode_of(next) == END};
 }
 
-const char* anchored_literal(const re_program* prog) {
+const char* anchored_literal(const re_program* prog) { return anchored_lead(prog).text; }
+
+re_leading_literal anchored_lead(const re_program* prog) {
   const unsigned char* branch = only_branch(prog);
   if (branch == nullptr || re_opcode_of(branch) != LINE_START) {
-    return nullptr;
+    return {nullptr, false};
   }
   const unsigned char* next = re_next_node(branch);
-  return next != nullptr && re_opcode_of(next) == LITERAL
-             ? reinterpret_cast<const char*>(re_operand(next))
-             : nullptr;
+  if (next == nullptr || re_opcode_of(next) != LITERAL) {
+    return {nullptr, false};
+  }
+  const unsigned char* after = re_next_node(next);
+  return {reinterpret_cast<const char*>(re_operand(next)),
+          after != nullptr && re_opcode_of(after) == END};
 }
 
 namespace {

@@ -3,7 +3,11 @@
 // literal, a first byte every match begins with, and the general scan in the
 // forms its plan takes (a class run, a repeat before the must-text, a choice
 // of literals, a set of first bytes, every position).
+#include <cstdint>
 #include <cstring>
+#include <new>
+
+#include "engine/class_run.h"
 
 #include "engine/strategy.h"
 
@@ -19,7 +23,8 @@ const unsigned char* first_start(const re_find_call& call) {
 
 // ---- an anchored start -------------------------------------------------------------
 // One attempt at the text's start (the caller answers a later offset); a program whose
-// only branch is the line start and a literal is ruled out by comparing it.
+// only branch is the line start and a literal is ruled out by comparing it, and
+// answered by it when nothing follows.
 
 int prepare_anchored(const re_matcher& m, void** /*data*/) { return m.prog->anchored ? 1 : 0; }
 
@@ -28,6 +33,10 @@ int find_anchored(const re_find_call& call) {
   const auto* text = reinterpret_cast<const unsigned char*>(call.text);
   if (literal != nullptr && !literal_stands_at(literal, text)) {
     return no_match(call.nspans, call.spans);
+  }
+  if (call.matcher->anchored_length != 0) {
+    return literal_match(call.text, call.text, call.matcher->anchored_length, call.nspans,
+                         call.spans);
   }
   re_attempts attempts(call);
   return attempts.at(text);
@@ -74,7 +83,43 @@ int find_general(const re_find_call& call) {
   return attempts.scan_from(first_start(call));
 }
 
-int prepare_class_run(const re_matcher& m, void** /*data*/) { return m.plain.lead_alone ? 1 : 0; }
+// ---- a class run ----------------------------------------------------------------------
+// A program that is one repeat: the first run of its bytes is the match, found
+// by the class scans alone. A text longer than offsets reach is left to the
+// general scan, which knows where they end.
+
+int prepare_class_run(const re_matcher& m, void** data) {
+  re_lone_run run;
+  if (!m.plain.lead_alone || !run.assign(m.prog)) {
+    return 0;
+  }
+  void* block = re_mem_alloc(sizeof(re_lone_run));
+  if (block == nullptr) {
+    re_diagnose("out of memory for a strategy's plan");
+    return RE_ENOMEM;
+  }
+  *data = new (block) re_lone_run(run);
+  return 1;
+}
+
+void release_class_run(void* data) { re_mem_free(data); }
+
+int find_class_run(const re_find_call& call) {
+  const auto& run = *static_cast<const re_lone_run*>(call.matcher->strategy_data);
+  const std::size_t length =
+      call.length >= 0 ? static_cast<std::size_t>(call.length)
+                       : static_cast<std::size_t>(call.offset) + std::strlen(call.text + call.offset);
+  if (length > static_cast<std::size_t>(INT32_MAX)) {
+    return find_general(call);
+  }
+  std::size_t start = 0;
+  std::size_t end = 0;
+  if (!run.find(call.text, length, static_cast<std::size_t>(call.offset), &start, &end)) {
+    return no_match(call.nspans, call.spans);
+  }
+  return literal_match(call.text, call.text + start, end - start, call.nspans, call.spans);
+}
+
 int prepare_run_before_literal(const re_matcher& m, void** /*data*/) {
   return m.plain.lead_literal != nullptr ? 1 : 0;
 }
@@ -91,7 +136,8 @@ const re_strategy re_strategy_anchored{"anchored start", prepare_anchored, find_
 const re_strategy re_strategy_literal{"literal", prepare_literal, find_literal_strategy, nullptr, false};
 const re_strategy re_strategy_first_byte{"first byte", prepare_first_byte, find_first_byte,
                                          nullptr, false};
-const re_strategy re_strategy_class_run{"class run", prepare_class_run, find_general, nullptr, true};
+const re_strategy re_strategy_class_run{"class run", prepare_class_run, find_class_run,
+                                        release_class_run, true};
 const re_strategy re_strategy_run_before_literal{"repeat before literal",
                                                  prepare_run_before_literal, find_general,
                                                  nullptr, true};

@@ -16,8 +16,8 @@ const re_strategy* const kStrategies[] = {
     &re_strategy_anchored,    &re_strategy_dfa_from_end,
     &re_strategy_literal,     &re_strategy_literal_set,
     &re_strategy_run_between_literals, &re_strategy_one_pass,
-    &re_strategy_dfa,         &re_strategy_first_byte,
-    &re_strategy_class_run,
+    &re_strategy_dfa,         &re_strategy_dfa_inner_literal,
+    &re_strategy_first_byte,  &re_strategy_class_run,
     &re_strategy_run_before_literal, &re_strategy_literal_choice,
     &re_strategy_first_bytes, &re_strategy_general,
     &re_strategy_dfa_any,
@@ -35,13 +35,16 @@ void plan_shape(re_matcher* m) {
   m->lead_length = 0;
   m->starts_at_must = false;
   m->anchored_literal = nullptr;
+  m->anchored_length = 0;
   m->first_prefix = nullptr;
   m->first_prefix_length = 0;
   if (!m->options.start_plan) {
     return;
   }
   if (prog->anchored) {
-    m->anchored_literal = anchored_literal(prog);
+    const re_leading_literal lead = anchored_lead(prog);
+    m->anchored_literal = lead.text;
+    m->anchored_length = lead.whole ? std::strlen(lead.text) : 0;
     return;
   }
   m->lead = leading_literal(prog);

@@ -37,6 +37,7 @@ struct re_matcher {
   bool starts_at_must;              // that literal is the must-text: the first attempt
                                     // goes where the must-text stands first
   const char* anchored_literal;     // see anchored_literal; null when none or not anchored
+  std::size_t anchored_length;      // its length when it is the whole program, else 0
   const char* first_prefix;         // see first_char_prefix
   std::size_t first_prefix_length;
   bool plain_planned;   // plain holds the general scan's plan for plain searches
@@ -192,6 +193,7 @@ extern const re_strategy re_strategy_general;        // "general scan"
 // text's end; one whose backtracking can grow with the text; and any program
 // the DFA takes, never chosen (after the general scan), for forcing by name.
 extern const re_strategy re_strategy_dfa_from_end;   // "reverse DFA from the end"
+extern const re_strategy re_strategy_dfa_inner_literal;  // "reverse DFA from a literal"
 extern const re_strategy re_strategy_dfa;            // "lazy DFA"
 extern const re_strategy re_strategy_dfa_any;        // "lazy DFA, any program"
 

@@ -1,13 +1,18 @@
 // Fuzz target: the lazy DFA against the backtracker. Bytes split into an
 // expression and a text; from several offsets the DFA's match (its end
-// forward, its start backward) must be the backtracker's, with the smallest
+// forward, its start backward; for a program with a required literal, also
+// the search back from the literal's places) must be the backtracker's, with the smallest
 // cache and the default one (giving up is allowed of the smallest only), and
 // the whole search (re_dfa_find, and re_find with the DFA strategy forced and
 // the smallest cache) must give every group and result as the backtracker.
+// Each input runs without options and again under UTF-8 (with the other
+// options from its last byte); there the DFA may also give up on a text with
+// a byte that no character holds.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "engine/code_points.h"
 #include "engine/lazy_dfa.h"
 #include "engine/strategy.h"
 #include "fuzz/fuzz_support.h"
@@ -27,21 +32,26 @@ std::string Show(int result, const re_span& match) {
                      : "result " + std::to_string(result);
 }
 
+// The DFA's match against the backtracker's; inner: the search from the
+// places of a literal (re_dfa_search_inner), where the program has one.
 void Compare(const re_program* prog, const re_dfa* dfa, re_dfa_cache* cache, bool may_give_up,
              const std::string& expression, const fennick_fuzz::ExactText& text,
-             int32_t length, int32_t offset) {
+             int32_t length, int32_t offset, bool inner = false) {
   re_span expected{-1, -1};
   const int backtracker = re_search(prog, text.get(), length, offset, 1, &expected, nullptr);
   if (backtracker < 0) {
     return;  // out of depth: proves nothing
   }
   re_span match{-1, -1};
-  const int automaton = re_dfa_search(dfa, cache, text.get(), length, offset, &match);
+  const int automaton =
+      inner ? re_dfa_search_inner(dfa, cache, text.get(), length, offset, nullptr, &match)
+            : re_dfa_search(dfa, cache, text.get(), length, offset, &match);
   if (automaton == RE_DFA_GAVE_UP && may_give_up) {
     return;
   }
   if (Show(automaton, match) != Show(backtracker, expected)) {
-    fennick_fuzz::Fault("the DFA found " + Show(automaton, match) + " from " +
+    fennick_fuzz::Fault(std::string(inner ? "the DFA from a literal" : "the DFA") + " found " +
+                            Show(automaton, match) + " from " +
                             std::to_string(offset) + ", the backtracker " +
                             Show(backtracker, expected),
                         expression, std::string(text.get(), static_cast<std::size_t>(length)));
@@ -92,20 +102,23 @@ void CompareGroups(const WholeSearch& search, const std::string& expression,
   }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const fennick_fuzz::Split split = fennick_fuzz::SplitAtNul(data, size);
-  const std::string& expression = split.head;
-  std::string text = split.has_rest ? split.rest : expression;
-  if (!fennick_budget::FitsBudget(expression, kSearchBudget)) {
-    return 0;
+// Whether a byte of the text is one no character holds (anywhere: a search
+// from an offset past a NUL reads what follows it).
+bool HasStray(const fennick_fuzz::ExactText& text, int32_t length) {
+  const auto* base = reinterpret_cast<const unsigned char*>(text.get());
+  for (int32_t i = 0; i < length; ++i) {
+    if (utf8_stray_at(base, base + i)) {
+      return true;
+    }
   }
-  text.resize(std::min(text.size(),
-                       fennick_budget::TextLengthCap(expression, kSearchBudget, kMaxTextLength)));
+  return false;
+}
+
+void RunWith(const std::string& expression, const std::string& text, unsigned options) {
   re_program* prog = nullptr;
-  if (re_compile(&prog, fennick_fuzz::ExactText(expression).get()) != RE_OK) {
-    return 0;
+  if (re_compile_with(&prog, fennick_fuzz::ExactText(expression).get(), options, nullptr) !=
+      RE_OK) {
+    return;
   }
   re_dfa* dfa = nullptr;
   const int built = re_dfa_build(&dfa, prog);
@@ -114,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (built != RE_ENOMEM) {
       fennick_fuzz::Fault("the DFA refused a sound program", expression, text);
     }
-    return 0;
+    return;
   }
   re_match_options smallest;
   smallest.dfa_cache_bytes = RE_DFA_CACHE_MIN_BYTES;
@@ -131,10 +144,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   re_dfa_cache_init(&large, RE_DFA_CACHE_DEFAULT_BYTES);
   const fennick_fuzz::ExactText exact(text);  // a NUL inside ends the text early, as it should
   const auto length = static_cast<int32_t>(text.size());
+  const bool large_may_give_up = (options & RE_OPT_UTF8) != 0 && HasStray(exact, length);
   for (int i = 0; i < kOffsets; ++i) {
     const int32_t offset = i == kOffsets - 1 ? length : length * i / kOffsets;
-    Compare(prog, dfa, &large, false, expression, exact, length, offset);
+    Compare(prog, dfa, &large, large_may_give_up, expression, exact, length, offset);
     Compare(prog, dfa, &small, true, expression, exact, length, offset);
+    if (re_dfa_has_inner_literal(dfa)) {
+      Compare(prog, dfa, &large, large_may_give_up, expression, exact, length, offset, true);
+      Compare(prog, dfa, &small, true, expression, exact, length, offset, true);
+    }
     CompareGroups(WholeSearch{prog, dfa, &small, nullptr, nullptr}, expression, exact, length,
                   offset);
     if (matcher != nullptr) {
@@ -148,5 +166,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   re_dfa_cache_release(&large);
   re_dfa_release(dfa);
   re_release(prog);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const fennick_fuzz::Split split = fennick_fuzz::SplitAtNul(data, size);
+  const std::string& expression = split.head;
+  std::string text = split.has_rest ? split.rest : expression;
+  if (!fennick_budget::FitsBudget(expression, kSearchBudget)) {
+    return 0;
+  }
+  text.resize(std::min(text.size(),
+                       fennick_budget::TextLengthCap(expression, kSearchBudget, kMaxTextLength)));
+  RunWith(expression, text, 0);
+  const unsigned others = size > 0 ? data[size - 1] & (RE_OPT_ICASE | RE_OPT_MULTILINE) : 0;
+  RunWith(expression, text, RE_OPT_UTF8 | others);
   return 0;
 }

@@ -59,14 +59,8 @@ std::string SetHits(const re_literal_set& set, re_litset_path path, const char* 
 
 void CheckSet(const std::string& head, const std::string& text) {
   const std::vector<std::string> words = SplitLines(head);
-  std::vector<const char*> pointers;
-  std::vector<int> lengths;
-  for (const std::string& w : words) {
-    pointers.push_back(w.data());
-    lengths.push_back(static_cast<int>(w.size()));
-  }
   re_literal_set set;
-  if (!set.assign(pointers.data(), lengths.data(), static_cast<int>(words.size()))) {
+  if (!shapes::AssignWords(&set, words)) {
     return;
   }
   // text[length] may be read and is no NUL here: a search that used it would show.

@@ -6,8 +6,14 @@
 // reference.
 'use strict';
 
-// Results follow the fields this long after the last key.
+// Results follow the fields this long after the last key; after a quick
+// search (its answer shown within kQuickSearchMs, as a megabyte's hundreds
+// of thousands of matches are), a shorter pause: the search runs in the
+// worker, and a key that comes while it runs hands the next search to the
+// spare worker, so typing stays smooth.
 const kLivePauseMs = 250;
+const kQuickPauseMs = 100;
+const kQuickSearchMs = 200;
 // "Searching..." appears only for a search slower than this, so a quick one
 // does not flicker.
 const kBusyNoticeMs = 120;
@@ -42,33 +48,70 @@ const decoder = new TextDecoder('utf-8');
 
 // ---- The worker ------------------------------------------------------------
 
-let worker = null;
+let worker = null;   // the worker that searches
+let spare = null;    // a second one, loaded, to take over from a worker ended mid-search
 let pendingId = 0;   // the request whose answer the page waits for; 0 for none
 let lastId = 0;
 let liveTimer = 0;
 let busyTimer = 0;
 let restoring = false;  // a link is being read into the fields
 let pendingTexts = [];  // the samples as the pending request sent them
+let pendingSince = 0;   // when the pending request was sent
+let lastSearchMs = Infinity;  // from request to answer shown, of the last search
 
 const kNoWorkerMessage =
     'The search worker could not start. Opened straight from a file, a browser may refuse ' +
     'to run it: serve the page instead (make web).';
 
-function startWorker() {
-  try {
-    worker = new Worker('worker.js');
-  } catch (error) {
-    worker = null;
-    showMessage(kNoWorkerMessage);
-    return;
-  }
-  worker.onmessage = (event) => onWorkerMessage(event.data);
-  worker.onerror = (event) => {
+// A worker whose messages count while it is the page's worker. Throws where
+// the browser runs no worker.
+function newWorker() {
+  const made = new Worker('worker.js');
+  made.onmessage = (event) => {
+    if (made === worker) {
+      onWorkerMessage(event.data);
+    }
+  };
+  made.onerror = (event) => {
     event.preventDefault();
+    if (made !== worker) {
+      made.terminate();
+      spare = spare === made ? null : spare;
+      return;
+    }
     stopWorker();
     finishRequest();
     showMessage(kNoWorkerMessage);
   };
+  return made;
+}
+
+function startWorker() {
+  if (spare) {
+    worker = spare;
+    spare = null;
+    startSpare();
+    return;
+  }
+  try {
+    worker = newWorker();
+  } catch (error) {
+    worker = null;
+    showMessage(kNoWorkerMessage);
+  }
+}
+
+// Loading a worker takes some 30 ms: the spare is loaded beforehand, once the
+// page's own worker is ready, so that ending a search costs no wait.
+function startSpare() {
+  if (spare || !worker) {
+    return;
+  }
+  try {
+    spare = newWorker();
+  } catch (error) {
+    spare = null;
+  }
 }
 
 function stopWorker() {
@@ -81,6 +124,7 @@ function stopWorker() {
 function onWorkerMessage(data) {
   if (data.ready) {
     element('version').textContent = data.version;
+    startSpare();
     return;
   }
   if (data.id === undefined) {
@@ -101,6 +145,7 @@ function onWorkerMessage(data) {
     showMessage(data.failure);
   } else {
     showAnswer(data, texts);
+    lastSearchMs = performance.now() - pendingSince;
   }
   finishRequest();
 }
@@ -142,6 +187,7 @@ function tryIt() {
   liveTimer = 0;
   if (pendingId !== 0) {
     // The worker is busy with a search nobody waits for any more: end it.
+    lastSearchMs = Math.max(lastSearchMs, performance.now() - pendingSince);
     stopWorker();
   }
   if (!worker) {
@@ -152,6 +198,7 @@ function tryIt() {
     }
   }
   pendingId = ++lastId;
+  pendingSince = performance.now();
   pendingTexts = sampleFields().map((field) => field.value);
   showState();
   window.clearTimeout(busyTimer);
@@ -173,7 +220,7 @@ function finishRequest() {
 
 function tryItSoon() {
   window.clearTimeout(liveTimer);
-  liveTimer = window.setTimeout(tryIt, kLivePauseMs);
+  liveTimer = window.setTimeout(tryIt, lastSearchMs <= kQuickSearchMs ? kQuickPauseMs : kLivePauseMs);
   showState();
 }
 
@@ -243,6 +290,14 @@ class CharMap {
     return this.index[at];
   }
 
+  // The offset of the first byte of the character that holds byte offset.
+  charStart(offset) {
+    if (this.ascii) return offset;
+    let at = Math.min(offset, this.index.length - 1);
+    while (!this.starts[at]) --at;
+    return at;
+  }
+
   // A byte span as characters, null when unset.
   span(start, end) {
     if (start < 0 || end < 0) return null;
@@ -261,12 +316,12 @@ let selectedMatch = 0;   // the match of the active sample whose groups show
 const kNotSearched = Object.freeze({groupCount: 0, matches: 0, spans: new Int32Array(0), result: 0,
                                     statistics: null, refused: '', notSearched: true});
 
-function sampleView(reply, text) {
+// A text the last answer showed keeps its character map.
+function sampleView(reply, text, before) {
   return {
     text,
-    map: new CharMap(text),
+    map: before && before.text === text ? before.map : new CharMap(text),
     found: reply,
-    bytes: null,  // its UTF-8, made when a result line needs it
   };
 }
 
@@ -280,19 +335,25 @@ function matchSpans(found, m) {
   return spans;
 }
 
-function bytesOf(view) {
-  if (!view.bytes) {
-    view.bytes = encoder.encode(view.text);
+// The text of a byte span of a sample, as its UTF-8 bytes decode. Of an
+// ASCII sample a byte is a character; of any other, only the characters the
+// span touches are encoded (a span may cut a character, whose bytes then read
+// as U+FFFD, as fennick-cli's output shows them): a match list of a long text
+// must not encode the whole of it.
+function spanText(view, start, end) {
+  const {map, text} = view;
+  if (map.ascii) {
+    return text.slice(start, end);
   }
-  return view.bytes;
+  const first = map.charStart(start);
+  const bytes = encoder.encode(text.slice(map.floor(first), map.ceil(end)));
+  return decoder.decode(bytes.subarray(start - first, end - first));
 }
 
 // A match's result lines, as fennick-cli --all prints them: each span's text,
 // "-" for a group that took no part.
 function matchLines(view, spans) {
-  const bytes = bytesOf(view);
-  return spans.map(([start, end]) =>
-    start < 0 ? '-' : decoder.decode(bytes.subarray(start, end)));
+  return spans.map(([start, end]) => start < 0 ? '-' : spanText(view, start, end));
 }
 
 // ---- Showing the answer ---------------------------------------------------------
@@ -321,11 +382,12 @@ function showAnswer(answer, texts) {
   const refusedExpression = answer.outcome === Outcome.refused && answer.samples.length === 0 &&
       answer.errorDetail === '';
   showMessage(answer.outcome === Outcome.refused ? answer.message : '');
+  const before = shown ? shown.views : [];
   shown = {
     answer,
     // After a regexp error nothing was searched: the texts show unmarked.
-    views: answer.samples.length > 0 ? answer.samples.map((reply, i) => sampleView(reply, texts[i]))
-        : texts.map((text) => sampleView(kNotSearched, text)),
+    views: texts.map((text, i) => sampleView(
+        answer.samples.length > 0 ? answer.samples[i] : kNotSearched, text, before[i])),
     texts,
   };
   if (activeSample >= texts.length) {
@@ -649,30 +711,47 @@ function pieceStarts(text) {
 }
 
 // Puts a sample's text into its view: whole, or as plain pieces that get
-// their marks when seen (and at once, for the pieces that hold the chosen
-// match or the furthest attempt).
+// their marks when seen (and at once, for the pieces in sight and those that
+// hold the chosen match or the furthest attempt). The pieces that hold the
+// text they already held stay (piecesKept): only those that carry an older
+// answer's marks are put back to plain text.
 function layOutSample(i) {
   const view = shown.views[i];
   const pre = element('sample-views').children[i].querySelector('pre');
+  const before = pre.piecesView;
   if (pre.pieceWatcher) {
     pre.pieceWatcher.disconnect();
     pre.pieceWatcher = null;
   }
   if (view.found.refused || view.found.notSearched || view.text.length <= kMarkedWhole) {
+    pre.piecesView = null;
     markSample(i);
     return;
   }
+  view.marked = new Set();
   view.pieces = pieceStarts(view.text);
+  const kept = before ? piecesKept(before, view) : 0;
+  view.seen = new Set(kept > 0 ? [...before.seen].filter((k) => k < kept) : []);
+  if (kept > 0) {
+    for (const k of before.marked) {
+      if (k < kept && !view.seen.has(k)) {
+        pre.children[k].textContent = view.text.slice(view.pieces[k], view.pieces[k + 1]);
+      }
+    }
+  }
+  while (pre.childNodes.length > kept) {
+    pre.lastChild.remove();
+  }
   const pieces = [];
-  for (let k = 0; k + 1 < view.pieces.length; ++k) {
+  for (let k = kept; k + 1 < view.pieces.length; ++k) {
     const piece = document.createElement('span');
     piece.className = 'piece';
     piece.dataset.piece = String(k);
     piece.textContent = view.text.slice(view.pieces[k], view.pieces[k + 1]);
     pieces.push(piece);
   }
-  pre.replaceChildren(...pieces);
-  view.seen = new Set();
+  pre.append(...pieces);
+  pre.piecesView = view;
   pre.pieceWatcher = new IntersectionObserver((entries) => {
     if (!shown || shown.views[i] !== view) {
       return;  // a newer answer owns this text now
@@ -681,14 +760,33 @@ function layOutSample(i) {
       const k = Number(entry.target.dataset.piece);
       if (entry.isIntersecting) {
         view.seen.add(k);
-        markPiece(i, k);
+        if (!view.marked.has(k)) {
+          markPiece(i, k);
+        }
       } else {
         view.seen.delete(k);
       }
     }
   }, {root: pre, rootMargin: '100% 0px'});
-  pieces.forEach((piece) => pre.pieceWatcher.observe(piece));
+  for (const piece of pre.children) {
+    pre.pieceWatcher.observe(piece);
+  }
   markSample(i);
+}
+
+// How many of the pieces before laid out, from the first on, hold what the
+// same pieces of view would: all of them while only the expression changes,
+// those before the cursor while the text is typed.
+function piecesKept(before, view) {
+  const count = Math.min(before.pieces.length, view.pieces.length) - 1;
+  const same = before.text === view.text;
+  let k = 0;
+  while (k < count && before.pieces[k + 1] === view.pieces[k + 1] &&
+         (same || before.text.slice(before.pieces[k], before.pieces[k + 1]) ===
+                  view.text.slice(view.pieces[k], view.pieces[k + 1]))) {
+    ++k;
+  }
+  return k;
 }
 
 // The piece that holds character at.
@@ -721,6 +819,7 @@ function markPiece(i, k) {
   const pre = element('sample-views').children[i].querySelector('pre');
   pre.children[k].innerHTML =
       sampleHtml(view, chosenIn(i), furthestIn(i), view.pieces[k], view.pieces[k + 1]);
+  view.marked.add(k);
 }
 
 // (Re)marks one sample's text: the chosen match only in the active sample. Of

@@ -12,6 +12,17 @@ const ready = FennickModule();
 const encoder = new TextEncoder();
 const decoder = new TextDecoder('utf-8');  // a cut UTF-8 sequence shows as U+FFFD
 
+// Each sample's UTF-8, kept from one request to the next: typing in the
+// expression leaves a long sample as it was, and encoding a megabyte again
+// would cost more than finding its first match.
+let encoded = [];
+
+function samplesAsBytes(texts) {
+  encoded = texts.map((text, i) =>
+    encoded[i] && encoded[i].text === text ? encoded[i] : {text, bytes: encoder.encode(text)});
+  return encoded.map((sample) => sample.bytes);
+}
+
 function statisticsOf(statistics) {
   return statistics && {...statistics, mustText: decoder.decode(statistics.mustText)};
 }
@@ -65,7 +76,7 @@ function panelAnswers(wasm, reply, expressionBytes, samples, searchable, options
 function answer(wasm, expression, texts, options, want) {
   const started = performance.now();
   const expressionBytes = encoder.encode(expression);
-  const samples = texts.map((text) => encoder.encode(text));
+  const samples = samplesAsBytes(texts);
   const first = fennickTryIt(wasm, expressionBytes, samples[0], options);
   const reply = {
     expression,

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""How long the page takes from a keystroke in the expression to idle with the
-results painted, over a 1 MB sample, in headless Chromium. Measured in the page
+"""How long the page takes from a keystroke to idle with the results painted,
+over a 1 MB sample, in headless Chromium: the last key of the expression, and
+the last key of the sample under the whole expression. Measured in the page
 itself (keydown to the status turning idle, and to the next painted frame), so
 WebDriver's own round trips do not count. The page's live pause is included.
 
@@ -19,6 +20,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 # The 1 MB sample: 65,536 lines of prose-like words, one "fox" each.
@@ -38,7 +40,7 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 # after it, then of the frame painted after that.
 ARM = """
 window.__timing = {};
-document.getElementById('expression').addEventListener('keydown', () => {
+document.getElementById(arguments[0]).addEventListener('keydown', () => {
   window.__timing = {key: performance.now()};
 }, {once: true});
 const status = document.getElementById('status');
@@ -59,26 +61,44 @@ def measure(driver, url):
     WebDriverWait(driver, WAIT_S).until(
         lambda d: d.find_element(By.ID, "version").text != "")
     text_field = driver.find_element(By.ID, "match")
-    driver.execute_script("arguments[0].value = arguments[1];"
-                          "arguments[0].dispatchEvent(new Event('input', {bubbles: true}));",
-                          text_field, SAMPLE)
     expression = driver.find_element(By.ID, "expression")
     results = {}
     for pattern in EXPRESSIONS:
-        times = []
-        for _ in range(RUNS):
-            driver.execute_script("arguments[0].value = arguments[1];", expression, pattern[:-1])
-            WebDriverWait(driver, WAIT_S).until(lambda d: d.find_element(
-                By.ID, "status").get_attribute("data-state") == "idle")
-            driver.execute_script(ARM)
-            expression.send_keys(pattern[-1])
-            WebDriverWait(driver, WAIT_S).until(
-                lambda d: d.execute_script("return window.__timing.painted !== undefined;"))
-            timing = driver.execute_script("return window.__timing;")
-            times.append((timing["idle"] - timing["key"], timing["painted"] - timing["key"]))
-        results[pattern] = (statistics.median(t[0] for t in times),
-                            statistics.median(t[1] for t in times))
+        for where in ["expression", "sample"]:
+            times = []
+            for _ in range(RUNS):
+                if where == "expression":
+                    set_value(driver, text_field, SAMPLE)
+                    set_value(driver, expression, pattern[:-1])
+                    timed, key = expression, pattern[-1]
+                else:
+                    set_value(driver, expression, pattern)
+                    set_value(driver, text_field, SAMPLE[:-1])
+                    timed, key = text_field, SAMPLE[-1]
+                    timed.send_keys(Keys.CONTROL, Keys.END)
+                wait_until_idle(driver)
+                driver.execute_script(ARM, timed.get_attribute("id"))
+                timed.send_keys(key)
+                WebDriverWait(driver, WAIT_S).until(
+                    lambda d: d.execute_script("return window.__timing.painted !== undefined;"))
+                timing = driver.execute_script("return window.__timing;")
+                times.append((timing["idle"] - timing["key"], timing["painted"] - timing["key"]))
+            results[(pattern, where)] = (statistics.median(t[0] for t in times),
+                                         statistics.median(t[1] for t in times))
     return results
+
+
+def set_value(driver, field, value):
+    """Sets a field as typing would leave it, and lets the page search it."""
+    driver.execute_script("arguments[0].value = arguments[1];"
+                          "arguments[0].dispatchEvent(new Event('input', {bubbles: true}));",
+                          field, value)
+    wait_until_idle(driver)
+
+
+def wait_until_idle(driver):
+    WebDriverWait(driver, WAIT_S).until(lambda d: d.find_element(
+        By.ID, "status").get_attribute("data-state") == "idle")
 
 
 def main(directories):
@@ -99,8 +119,9 @@ def main(directories):
             threading.Thread(target=httpd.serve_forever, daemon=True).start()
             url = f"http://127.0.0.1:{httpd.server_address[1]}/index.html"
             print(directory)
-            for pattern, (idle, painted) in measure(driver, url).items():
-                print(f"  {pattern:8} key to idle {idle:7.0f} ms, to painted {painted:7.0f} ms")
+            for (pattern, where), (idle, painted) in measure(driver, url).items():
+                print(f"  {pattern:8} {where:10} key to idle {idle:7.0f} ms, "
+                      f"to painted {painted:7.0f} ms")
             httpd.shutdown()
     finally:
         driver.quit()

@@ -6,36 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/run_process.h"
+#include "tests/app/cli_runs.h"
 
 namespace {
-
-using Arguments = std::vector<std::string>;
-
-struct CliCase {
-  const char* title;
-  Arguments arguments;
-  std::string stdin_bytes;
-  std::string out;
-  std::string err;
-  int status;
-};
-
-ProcessResult RunCli(const Arguments& arguments, const ProcessInput& input) {
-  return RunProcess(FENNICK_CLI_PATH, arguments, input);
-}
-
-void ExpectRuns(const std::vector<CliCase>& cases) {
-  for (const CliCase& c : cases) {
-    SCOPED_TRACE(c.title);
-    ProcessInput input;
-    input.bytes = c.stdin_bytes;
-    const ProcessResult result = RunCli(c.arguments, input);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.status, c.status);
-  }
-}
 
 const char kSeeHelp[] = " (see fennick-cli --help)\n";
 

@@ -5,32 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/run_process.h"
+#include "tests/app/cli_runs.h"
 
 namespace {
-
-using Arguments = std::vector<std::string>;
-
-struct ReplaceRun {
-  const char* title;
-  Arguments arguments;
-  std::string stdin_bytes;
-  std::string out;
-  std::string err;
-  int status;
-};
-
-void ExpectRuns(const std::vector<ReplaceRun>& runs) {
-  for (const ReplaceRun& run : runs) {
-    SCOPED_TRACE(run.title);
-    ProcessInput input;
-    input.bytes = run.stdin_bytes;
-    const ProcessResult result = RunProcess(FENNICK_CLI_PATH, run.arguments, input);
-    EXPECT_EQ(result.out, run.out);
-    EXPECT_EQ(result.err, run.err);
-    EXPECT_EQ(result.status, run.status);
-  }
-}
 
 // ---- The replaced text -------------------------------------------------------------
 

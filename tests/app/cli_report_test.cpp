@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/run_process.h"
+#include "tests/app/cli_runs.h"
 
 namespace {
-
-using Arguments = std::vector<std::string>;
 
 struct ReportCase {
   const char* title;
@@ -22,16 +20,10 @@ struct ReportCase {
   int status;
 };
 
-ProcessResult RunCli(const Arguments& arguments, const ProcessInput& input) {
-  return RunProcess(FENNICK_CLI_PATH, arguments, input);
-}
-
 void ExpectReports(const std::vector<ReportCase>& cases) {
   for (const ReportCase& c : cases) {
     SCOPED_TRACE(c.title);
-    ProcessInput input;
-    input.bytes = c.stdin_bytes;
-    const ProcessResult result = RunCli(c.arguments, input);
+    const ProcessResult result = RunCliOn(c.arguments, c.stdin_bytes);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, c.status);

@@ -7,21 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/run_process.h"
+#include "tests/app/cli_runs.h"
 
 namespace {
-
-using Arguments = std::vector<std::string>;
-
-ProcessResult RunCli(const Arguments& arguments, const ProcessInput& input = {}) {
-  return RunProcess(FENNICK_CLI_PATH, arguments, input);
-}
-
-ProcessResult RunCliOn(const Arguments& arguments, const std::string& stdin_bytes) {
-  ProcessInput input;
-  input.bytes = stdin_bytes;
-  return RunCli(arguments, input);
-}
 
 std::string WriteFile(const TempFolder& folder, const std::string& name, const std::string& bytes) {
   const std::string path = folder.Path() + "/" + name;
@@ -42,7 +30,7 @@ struct OutCase {
   int status;
 };
 
-void ExpectRuns(const std::vector<OutCase>& cases, const std::string& stdin_bytes = "") {
+void ExpectOutputs(const std::vector<OutCase>& cases, const std::string& stdin_bytes = "") {
   for (const OutCase& c : cases) {
     SCOPED_TRACE(c.title);
     const ProcessResult result = RunCliOn(c.arguments, stdin_bytes);
@@ -62,7 +50,7 @@ TEST(CliTextFile, OneFileAsTheText) {
   const std::string page = WriteFile(folder, "page.txt", std::string(4095, 'x') + "a");
   const std::string empty = WriteFile(folder, "empty.txt", "");
   const std::string nul = WriteFile(folder, "nul.txt", std::string("abc\0d", 5));
-  ExpectRuns({
+  ExpectOutputs({
       {"try it", {"(\\d+)-(\\d+)", "--text-file", lines}, "555-0199\n555\n0199\n", "", 0},
       {"lines", {"--lines", "\\d+-\\d+", "--text-file=" + lines},
        "1:555-0199\n2:No match\n3:555-0123\n", "", 0},
@@ -94,7 +82,7 @@ TEST(CliTextFile, SeveralFilesInTheirOrder) {
   const std::string missing = folder.Path() + "/missing.txt";
   const Arguments files = {"--text-file", first, "--text-file", missing, "--text-file", second,
                            "--text-file", third};
-  ExpectRuns({
+  ExpectOutputs({
       {"counts, a file missing", With({"--count", "\\d+-\\d+"}, files),
        first + ":20000\n" + second + ":1\n" + third + ":0\n",
        "fennick-cli: cannot read '" + missing + "': No such file or directory\n", 2},
@@ -200,7 +188,7 @@ TEST(CliStream, ResultsArriveBeforeTheInputEnds) {
 TEST(CliMatching, LinesAsGrepPrintsThem) {
   const std::string text = "tel 555-0199\nnone\nfax 555-0123\n\nabc 1-2 3-4";
   const std::string digits = "\\d+-\\d+";
-  ExpectRuns({
+  ExpectOutputs({
       {"matching lines", {"--matching", digits}, "tel 555-0199\nfax 555-0123\nabc 1-2 3-4\n", "",
        0},
       {"numbered", {"-n", digits}, "1:tel 555-0199\n3:fax 555-0123\n5:abc 1-2 3-4\n", "", 0},
@@ -231,7 +219,7 @@ TEST(CliMatching, LinesAsGrepPrintsThem) {
 // ---- Smaller habits ---------------------------------------------------------------------
 
 TEST(CliHabits, ExpressionFromStandardInput) {
-  ExpectRuns({
+  ExpectOutputs({
       {"-f -", {"-f", "-", "abbbc"}, "bbb\n", "", 0},
       {"-f - and a file", {"-f", "-", "--text-file", "/dev/null", "--count"}, "0\n", "", 1},
       {"-f - with the text on standard input too", {"-f", "-"}, "",

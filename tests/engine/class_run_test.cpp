@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -81,9 +82,12 @@ TEST(ClassRun, PathsFindTheSameRunEnd) {
       }
       const auto bytes = Exact(text);
       for (std::size_t p = 0; p <= text.size(); ++p) {
-        ASSERT_EQ(shape.run.run_end(re_class_run_path::avx2, bytes.get(), text.size(), p),
-                  shape.run.run_end(re_class_run_path::plain, bytes.get(), text.size(), p))
-            << expr << " in \"" << text << "\" from " << p;
+        for (const re_class_run_path path :
+             {re_class_run_path::avx2, re_class_run_path::automatic}) {
+          ASSERT_EQ(shape.run.run_end(path, bytes.get(), text.size(), p),
+                    shape.run.run_end(re_class_run_path::plain, bytes.get(), text.size(), p))
+              << expr << " in \"" << text << "\" from " << p;
+        }
       }
     }
   }
@@ -106,7 +110,8 @@ TEST(ClassRun, MatchesAsTheMatcherDoes) {
       for (int32_t from = 0; from <= size; ++from) {
         re_span want{-1, -1};
         const int matched = re_search(shape.prog, bytes.get(), size, from, 1, &want, nullptr);
-        for (const re_class_run_path path : {re_class_run_path::plain, re_class_run_path::avx2}) {
+        for (const re_class_run_path path :
+             {re_class_run_path::plain, re_class_run_path::avx2, re_class_run_path::automatic}) {
           std::size_t start = 0;
           std::size_t end = 0;
           const bool found = shape.run.find_with(path, bytes.get(), text.size(),
@@ -119,6 +124,110 @@ TEST(ClassRun, MatchesAsTheMatcherDoes) {
         }
       }
     }
+  }
+}
+
+// Heads far apart and far from the text's end, so that the blocks of 64 and
+// 16 bytes each find some; a NUL, wherever it stands, ends the text.
+TEST(ClassRun, FindsHeadsAcrossBlocks) {
+  const char* const exprs[] = {"H[a-z]*s", "Mr\\. [a-z]*son", "q\\d+ms"};
+  const char* const pieces[] = {"Holmes", "Hs", "Mr. Watson", "q12ms", "H"};
+  std::mt19937 random(33);
+  for (const char* expr : exprs) {
+    const Shape shape(expr);
+    ASSERT_TRUE(shape.taken) << expr;
+    for (int round = 0; round < 200; ++round) {
+      std::string text(random() % 300, '.');
+      for (int n = random() % 4; n > 0; --n) {
+        const char* piece = pieces[random() % 5];
+        const std::size_t at = random() % (text.size() + 1);
+        text.replace(at, std::min(std::strlen(piece), text.size() - at), piece);
+      }
+      if (random() % 4 == 0 && !text.empty()) {
+        text[random() % text.size()] = '\0';
+      }
+      const auto bytes = Exact(text);
+      const auto size = static_cast<int32_t>(text.size());
+      for (int32_t from = 0; from <= size; from += 1 + static_cast<int32_t>(random() % 7)) {
+        re_span want{-1, -1};
+        const int matched = re_search(shape.prog, bytes.get(), size, from, 1, &want, nullptr);
+        for (const re_class_run_path path :
+             {re_class_run_path::plain, re_class_run_path::automatic}) {
+          std::size_t start = 0;
+          std::size_t end = 0;
+          const bool found = shape.run.find_with(path, bytes.get(), text.size(),
+                                                 static_cast<std::size_t>(from), &start, &end);
+          ASSERT_EQ(found, matched == 1) << expr << " at " << from << " of " << size;
+          if (found) {
+            EXPECT_EQ(static_cast<int32_t>(start), want.start) << expr << " at " << from;
+            EXPECT_EQ(static_cast<int32_t>(end), want.end) << expr << " at " << from;
+          }
+        }
+      }
+    }
+  }
+}
+
+// ---- one repeat ----------------------------------------------------------------
+
+TEST(LoneRun, TakesItsShapeOnly) {
+  struct Case {
+    const char* expr;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"[0-9]+", true}, {"\\w*", true},  {"[^a]+", true},  {".*", true},
+      {"a+", true},     {"[0-9]+x", false}, {"x[0-9]+", false}, {"([0-9]+)", false},
+      {"a+|b", false},  {"(ab)+", false},   {"^a+", false},
+  };
+  for (const Case& c : cases) {
+    re_program* prog = nullptr;
+    ASSERT_EQ(re_compile(&prog, c.expr), RE_OK) << c.expr;
+    re_lone_run run;
+    EXPECT_EQ(run.assign(prog), c.taken) << c.expr;
+    re_release(prog);
+  }
+}
+
+// Runs shorter and longer than the sixteen bytes tested at once, a NUL
+// inside the text, from every offset, plainly and with vectors.
+TEST(LoneRun, MatchesAsTheMatcherDoes) {
+  const char* const exprs[] = {"[0-9]+", "\\w*", "[^a ]+", "[a-ce-gx]+", "[\x80-\xff]+"};
+  std::mt19937 random(41);
+  const char alphabet[] = "a 7x_e\x80\xfe";
+  for (const char* expr : exprs) {
+    re_program* prog = nullptr;
+    ASSERT_EQ(re_compile(&prog, expr), RE_OK) << expr;
+    re_lone_run run;
+    ASSERT_TRUE(run.assign(prog)) << expr;
+    for (int round = 0; round < 150; ++round) {
+      std::string text;
+      while (text.size() < 90) {
+        text.append(1 + random() % 40, alphabet[random() % (sizeof alphabet - 1)]);
+      }
+      text.resize(random() % 91);
+      if (random() % 5 == 0 && !text.empty()) {
+        text[random() % text.size()] = '\0';
+      }
+      const auto bytes = Exact(text);
+      const auto size = static_cast<int32_t>(text.size());
+      for (int32_t from = 0; from <= size; ++from) {
+        re_span want{-1, -1};
+        const int matched = re_search(prog, bytes.get(), size, from, 1, &want, nullptr);
+        for (const bool vectors : {false, true}) {
+          std::size_t start = 0;
+          std::size_t end = 0;
+          const bool found = run.find(bytes.get(), text.size(), static_cast<std::size_t>(from),
+                                      &start, &end, vectors);
+          ASSERT_EQ(found, matched == 1) << expr << " from " << from << " of " << size;
+          if (found) {
+            EXPECT_EQ(static_cast<int32_t>(start), want.start) << expr << " from " << from;
+            EXPECT_EQ(static_cast<int32_t>(end), want.end) << expr << " from " << from;
+          }
+        }
+      }
+    }
+    re_release(prog);
   }
 }
 

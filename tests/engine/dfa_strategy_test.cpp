@@ -142,7 +142,10 @@ TEST(DfaStrategy, WhichProgramsGetTheAutomaton) {
       {"(a|aa)*c", "lazy DFA"},
       {"(x+x+)+y", "lazy DFA"},
       {"a*a*a*a*b", "lazy DFA"},
-      {"(.+)+x", "lazy DFA"},
+      {"(.+)+x", "lazy DFA"},                    // the dot reads the x too
+      {"(\\w+\\s)+Holmes", "lazy DFA"},
+      {"[A-Z][a-z]+ Holmes", "reverse DFA from a literal"},
+      {"\\w+@\\w+\\.com", "reverse DFA from a literal"},
       {"^(a|aa)*$", "anchored start"},  // one attempt, at the start
       {"Sherlock", "literal"},
       {"H[a-z]*s", "run between literals"},
@@ -154,6 +157,73 @@ TEST(DfaStrategy, WhichProgramsGetTheAutomaton) {
     ASSERT_EQ(re_prepare(&raw, prog.get()), RE_OK);
     Matcher matcher(raw);
     EXPECT_STREQ(re_matcher_strategy(matcher.get()), row.strategy) << row.expression;
+  }
+}
+
+// The reverse DFA from a literal: the literal's places, the start back from
+// each, the end forward from the start. Rows where the first place of the
+// literal gives no match (nothing before it, or nothing after it), where the
+// literal stands often, where the text ends at a NUL before a place, with
+// assertions before the literal, and UTF-8.
+TEST(DfaStrategy, ReverseFromALiteralFindsWhatSearchFinds) {
+  const struct {
+    const char* expression;
+    unsigned options;
+    const char* text;
+  } rows[] = {
+      {"[a-z]+:\\d", 0, "ab:x cd:5"},           // the first start's end fails
+      {"[a-z]+:\\d", 0, "12:3 ab:4"},           // nothing before the first colon
+      {"[a-z]+-\\d+", 0, "-a--b-c-9x-1-"},      // the literal stands often
+      {"\\<[a-z]+@x", 0, "ya@b ab@x"},
+      {"[A-Z][a-z]+ Holmes", 0, "Mr Sherlock Holmes and A Holmes"},
+      {"\\w+@\\w+\\.com", 0, "a@b.org x@y.com"},
+      {"[a-z]*=([0-9]+)", 0, "=x a=12 b=3"},     // a group inside the match
+      {"[^@]+@\\w", RE_OPT_UTF8, "\xc3\xa9@x \xff@y"},
+      {"[a-z]+ \\d$", RE_OPT_MULTILINE, "ab 1x\ncd 2\n"},
+  };
+  Scratch scratch = NewScratch();
+  for (const auto& row : rows) {
+    re_program* raw = nullptr;
+    ASSERT_EQ(re_compile_with(&raw, row.expression, row.options, nullptr), RE_OK)
+        << row.expression;
+    Program prog(raw);
+    re_matcher* chosen = nullptr;
+    ASSERT_EQ(re_prepare(&chosen, prog.get()), RE_OK);
+    if (re_nsubexp(prog.get()) == 1) {  // groups go to the one-pass strategy first
+      EXPECT_STREQ(re_matcher_strategy(chosen), "reverse DFA from a literal") << row.expression;
+    }
+    re_matcher_release(chosen);
+    for (const std::size_t bytes : {RE_DFA_CACHE_MIN_BYTES, RE_DFA_CACHE_DEFAULT_BYTES}) {
+      Matcher matcher = Force(prog.get(), "reverse DFA from a literal", bytes);
+      ASSERT_NE(matcher, nullptr);
+      ExpectSameFromEveryOffset(prog.get(), matcher.get(), scratch.get(), row.expression,
+                                row.text, "reverse from a literal");
+    }
+  }
+  // The text ends at its first NUL, before the literal's place.
+  Program prog = Compile("[a-z]+@x");
+  Matcher matcher = Force(prog.get(), "reverse DFA from a literal", RE_DFA_CACHE_MIN_BYTES);
+  const char text[] = "ab\0cd@x";
+  re_span span{-7, -7};
+  EXPECT_EQ(re_find(matcher.get(), scratch.get(), text, 7, 0, 1, &span, nullptr), 0);
+  EXPECT_EQ(re_find(matcher.get(), scratch.get(), text, 7, 3, 1, &span, nullptr), 1);
+  EXPECT_EQ(span.start, 3);
+}
+
+// Programs where a start found back from the literal's first place need not
+// be the leftmost one: the literal's first byte is read before it, or a way
+// skips it. The strategy declines them.
+TEST(DfaStrategy, ReverseFromALiteralDeclinesWhereTheFirstPlaceMisleads) {
+  for (const char* expression :
+       {"aingXing|ing", "\\w+ing", "(.+)+x", "Sherlock", "H[a-z]*s", "(ab:)+", "a|b:"}) {
+    Program prog = Compile(expression);
+    ASSERT_NE(prog, nullptr) << expression;
+    re_matcher* raw = nullptr;
+    EXPECT_NE(re_prepare_with_strategy(&raw, prog.get(), "reverse DFA from a literal",
+                                       re_match_options{}),
+              RE_OK)
+        << expression;
+    re_matcher_release(raw);
   }
 }
 

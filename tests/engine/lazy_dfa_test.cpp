@@ -304,8 +304,11 @@ TEST(LazyDfaGenerated, AgreesWithTheBacktrackerFromEveryOffset) {
 const std::vector<std::string> kOptionAtoms = {
     "a", "B", "ab", ".", "[aB]", "[^a]", "\\w", "^", "$", "\\<", "\\>", "\xc3\xa9",
     "[\xc3\xa0-\xc3\xbf]", "Ab", "\\s", "[a-c]"};
-const std::vector<std::string> kOptionPieces = {"a", "A",  "b",        "B", "\n",
-                                                " ", "\xc3\xa9", "\xc3\x89", "_"};
+// Mostly valid UTF-8; now and then a byte that no character holds (a lone
+// lead, a lone continuation, an encoded surrogate, 0xFF).
+const std::vector<std::string> kOptionPieces = {
+    "a", "A", "b", "B", "\n", " ", "\xc3\xa9", "\xc3\x89", "_", "\xe2\x82\xac",
+    "a", "b", "\xf0\x9f\x98\x80", "\xc3", "\x80", "\xff", "\xed\xa0\x80"};
 
 std::string GenerateOptionExpression(std::mt19937* random, int depth) {
   return generator::AtomExpression(random, depth, kOptionAtoms);
@@ -320,6 +323,7 @@ TEST(LazyDfaGenerated, AgreesUnderEveryCompileOption) {
   const unsigned kOptions[] = {RE_OPT_ICASE, RE_OPT_UTF8, RE_OPT_MULTILINE,
                                RE_OPT_ICASE | RE_OPT_UTF8 | RE_OPT_MULTILINE};
   int compared = 0;
+  int answered_utf8 = 0;  // searches of UTF-8 programs that the automaton answered
   for (int round = 0; round < 3000; ++round) {
     const std::string expression = GenerateOptionExpression(&random, 2);
     const unsigned options = kOptions[round % 4];
@@ -329,12 +333,6 @@ TEST(LazyDfaGenerated, AgreesUnderEveryCompileOption) {
     }
     re_dfa* dfa = nullptr;
     const int built = re_dfa_build(&dfa, prog);
-    if (built == RE_EINVAL && (options & RE_OPT_UTF8) != 0) {
-      // A character that is not a member, or a byte no character holds, depends
-      // on the bytes around it: the DFA leaves such programs to the backtracker.
-      re_release(prog);
-      continue;
-    }
     ASSERT_EQ(built, RE_OK) << expression << " with options " << options;
     re_dfa_cache cache;
     re_dfa_cache_init(&cache, RE_DFA_CACHE_MIN_BYTES);
@@ -346,6 +344,7 @@ TEST(LazyDfaGenerated, AgreesUnderEveryCompileOption) {
         if (got.result != RE_DFA_GAVE_UP) {
           EXPECT_EQ(Show(got), Show(want)) << "'" << expression << "' with options " << options
                                            << " on '" << text << "' from " << offset;
+          answered_utf8 += (options & RE_OPT_UTF8) != 0 ? 1 : 0;
         }
         re_span spans[4];
         re_span expected[4];
@@ -371,6 +370,57 @@ TEST(LazyDfaGenerated, AgreesUnderEveryCompileOption) {
     ++compared;
   }
   EXPECT_GT(compared, 1200);
+  EXPECT_GT(answered_utf8, 5000);
+}
+
+// ---- UTF-8 programs ------------------------------------------------------------------
+// Their any-character and complemented nodes take whole characters, or one
+// byte that no character holds. The automaton reads the text as valid UTF-8:
+// on such a text it answers every search; where the bytes it read hold a
+// stray, it gives up and the backtracker answers.
+
+TEST(LazyDfaUtf8, WholeCharactersForwardAndFromTheEnd) {
+  const char* const kExpressions[] = {".",        "a.c",     ".+$",    "[^a]+",   "\\W+",
+                                      "(.)*$",    "[^\xc3\xa9]", "x[^b]*y", "(\\w+.?)*$", "\\<.\\>",
+                                      ".\xe2\x82\xac", "[^a-z]+$"};
+  const char* const kValid[] = {"caf\xc3\xa9 \xe2\x82\xac x\xf0\x9f\x98\x80y",
+                                "a\xc3\xa9" "c ab \xed\x9f\xbf\xee\x80\x80",
+                                "x\xc3\xa9\xc3\xa9y \xf4\x8f\xbf\xbf$",
+                                ""};
+  const char* const kStrays[] = {"a\xc3" "c", "\x80\x80x", "x\xed\xa0\x80y", "\xf4\x90\x80\x80" "a",
+                                 "ab\xff", "\xe2\x82" "a\xc3\xa9"};
+  for (const char* expression : kExpressions) {
+    re_program* prog = nullptr;
+    ASSERT_EQ(re_compile_with(&prog, expression, RE_OPT_UTF8, nullptr), RE_OK) << expression;
+    re_dfa* dfa = nullptr;
+    ASSERT_EQ(re_dfa_build(&dfa, prog), RE_OK) << expression;
+    re_dfa_cache cache;
+    re_dfa_cache_init(&cache, RE_DFA_CACHE_DEFAULT_BYTES);
+    const auto check = [&](const std::string& text, bool valid) {
+      for (int32_t offset = 0; offset <= static_cast<int32_t>(text.size()); ++offset) {
+        const Answer want = Backtracker(prog, text, offset);
+        const Answer got = Automaton(dfa, &cache, text, offset);
+        if (valid || got.result != RE_DFA_GAVE_UP) {
+          EXPECT_EQ(Show(got), Show(want))
+              << "'" << expression << "' on '" << text << "' from " << offset;
+        }
+        re_span span{7, 7};
+        const int whole = re_dfa_find(prog, dfa, &cache, text.c_str(),
+                                      static_cast<int32_t>(text.size()), offset, 1, &span);
+        EXPECT_EQ(Show(Answer{whole, span}), Show(want))
+            << "'" << expression << "' on '" << text << "' from " << offset;
+      }
+    };
+    for (const char* text : kValid) {
+      check(text, true);
+    }
+    for (const char* text : kStrays) {
+      check(text, false);
+    }
+    re_dfa_cache_release(&cache);
+    re_dfa_release(dfa);
+    re_release(prog);
+  }
 }
 
 // ---- the cache ----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "tests/support/shapes.h"
 
 namespace {
 
@@ -37,14 +38,8 @@ const char* Name(re_litset_path path) {
 }
 
 re_literal_set MakeSet(const std::vector<std::string>& words) {
-  std::vector<const char*> pointers;
-  std::vector<int> lengths;
-  for (const std::string& w : words) {
-    pointers.push_back(w.data());
-    lengths.push_back(static_cast<int>(w.size()));
-  }
   re_literal_set set;
-  EXPECT_TRUE(set.assign(pointers.data(), lengths.data(), static_cast<int>(words.size())));
+  EXPECT_TRUE(shapes::AssignWords(&set, words));
   return set;
 }
 
@@ -170,16 +165,8 @@ TEST(LiteralSet, RefusesWhatItCannotHold) {
       {{std::string("a\0b", 3)}, false},
   };
   for (const Case& c : cases) {
-    std::vector<const char*> pointers;
-    std::vector<int> lengths;
-    for (const std::string& w : c.words) {
-      pointers.push_back(w.data());
-      lengths.push_back(static_cast<int>(w.size()));
-    }
     re_literal_set set;
-    EXPECT_EQ(set.assign(pointers.data(), lengths.data(), static_cast<int>(c.words.size())),
-              c.accepted)
-        << c.words.size() << " words";
+    EXPECT_EQ(shapes::AssignWords(&set, c.words), c.accepted) << c.words.size() << " words";
     EXPECT_EQ(set.count(), c.accepted ? static_cast<int>(c.words.size()) : 0);
   }
 }

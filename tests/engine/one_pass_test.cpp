@@ -62,6 +62,31 @@ std::string Show(int result, const std::vector<re_span>& spans) {
   return out;
 }
 
+// Every offset of text: the pass, plain and with vectors, against re_search.
+void ExpectSameMatches(const Shape& shape, const char* expr, const std::string& text) {
+  const int nspans = shape.pass.group_count() + 2;  // entries past the groups too
+  const auto bytes = std::make_unique<char[]>(text.size() + 1);
+  std::memcpy(bytes.get(), text.c_str(), text.size() + 1);
+  const auto size = static_cast<int32_t>(text.size());
+  for (int32_t from = 0; from <= size; ++from) {
+    std::vector<re_span> want(nspans, re_span{-7, -7});
+    const int matched = re_search(shape.prog, bytes.get(), size, from, nspans, want.data(), nullptr);
+    for (const bool vectors : {false, true}) {
+      std::vector<re_span> got(nspans, re_span{-7, -7});
+      std::size_t resume = 0;
+      const int found = shape.pass.find(bytes.get(), text.size(), static_cast<std::size_t>(from),
+                                        nspans, got.data(), ~std::size_t{0}, &resume, vectors);
+      if (matched == 0) {
+        // Unmatched spans are the caller's to write (the must-text decides how).
+        ASSERT_EQ(found, 0) << expr << " in \"" << text << "\" from " << from;
+        continue;
+      }
+      ASSERT_EQ(Show(found, got), Show(matched, want))
+          << expr << " in \"" << text << "\" from " << from << (vectors ? " (vectors)" : "");
+    }
+  }
+}
+
 TEST(OnePass, MatchesAsTheMatcherDoes) {
   const char* const exprs[] = {"([A-Z][a-z]+) ([A-Z][a-z]+)", "(\\d+)-(\\d+)", "x([a-z]*)",
                                "(a*)(b*)c", "((ab)c)d"};
@@ -69,34 +94,33 @@ TEST(OnePass, MatchesAsTheMatcherDoes) {
   for (const char* expr : exprs) {
     const Shape shape(expr);
     ASSERT_TRUE(shape.taken) << expr;
-    const int nspans = shape.pass.group_count() + 2;  // entries past the groups too
     for (int round = 0; round < 300; ++round) {
       std::string text(random() % 80, 'a');
       for (char& c : text) {
         c = "HolmesWatson abcdx12-3"[random() % 22];
       }
-      const auto bytes = std::make_unique<char[]>(text.size() + 1);
-      std::memcpy(bytes.get(), text.c_str(), text.size() + 1);
-      const auto size = static_cast<int32_t>(text.size());
-      for (int32_t from = 0; from <= size; ++from) {
-        std::vector<re_span> want(nspans, re_span{-7, -7});
-        const int matched =
-            re_search(shape.prog, bytes.get(), size, from, nspans, want.data(), nullptr);
-        for (const bool vectors : {false, true}) {
-          std::vector<re_span> got(nspans, re_span{-7, -7});
-          std::size_t resume = 0;
-          const int found =
-              shape.pass.find(bytes.get(), text.size(), static_cast<std::size_t>(from), nspans,
-                              got.data(), ~std::size_t{0}, &resume, vectors);
-          if (matched == 0) {
-            // Unmatched spans are the caller's to write (the must-text decides how).
-            ASSERT_EQ(found, 0) << expr << " in \"" << text << "\" from " << from;
-            continue;
-          }
-          ASSERT_EQ(Show(found, got), Show(matched, want))
-              << expr << " in \"" << text << "\" from " << from << (vectors ? " (vectors)" : "");
-        }
+      ExpectSameMatches(shape, expr, text);
+    }
+  }
+}
+
+// Runs and gaps longer than the sixteen bytes measured at once, ending on
+// either side of a block's edge and of the text's end; classes of one to
+// four ranges, and one of more (measured plainly).
+TEST(OnePass, MeasuresLongRunsAsTheMatcherDoes) {
+  const char* const exprs[] = {"([A-Z][a-z]+) ([A-Z][a-z]+)", "(\\w+)=(\\d*)", "([a-ce-gx]+);",
+                               "z([^a]+)"};
+  std::mt19937 random(5);
+  for (const char* expr : exprs) {
+    const Shape shape(expr);
+    ASSERT_TRUE(shape.taken) << expr;
+    for (int round = 0; round < 200; ++round) {
+      std::string text;
+      while (text.size() < 70) {
+        text.append(1 + random() % 40, "Aabz9=; _x\x80"[random() % 13]);
       }
+      text.resize(random() % 71);
+      ExpectSameMatches(shape, expr, text);
     }
   }
 }

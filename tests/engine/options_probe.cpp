@@ -28,12 +28,8 @@ std::string FromHex(const std::string& hex) {
   return bytes;
 }
 
-std::string Answer(const re_program* program, const std::string& text,
-                   const re_match_options& options) {
-  const int count = re_nsubexp(program);
-  std::vector<re_span> spans(static_cast<std::size_t>(count));
-  const int found = re_search_with(program, text.c_str(), static_cast<int32_t>(text.size()), 0,
-                                   count, spans.data(), nullptr, options);
+// One search's answer as a line word: "R CODE", "N", or the spans.
+std::string Words(int found, const std::vector<re_span>& spans) {
   if (found < 0) {
     return "R " + std::to_string(found);
   }
@@ -48,6 +44,15 @@ std::string Answer(const re_program* program, const std::string& text,
   return answer;
 }
 
+std::string Answer(const re_program* program, const std::string& text,
+                   const re_match_options& options) {
+  const int count = re_nsubexp(program);
+  std::vector<re_span> spans(static_cast<std::size_t>(count));
+  const int found = re_search_with(program, text.c_str(), static_cast<int32_t>(text.size()), 0,
+                                   count, spans.data(), nullptr, options);
+  return Words(found, spans);
+}
+
 // The same search through the prepared matcher, whichever strategy it chose.
 std::string PreparedAnswer(const re_program* program, const std::string& text) {
   re_matcher* matcher = nullptr;
@@ -59,18 +64,7 @@ std::string PreparedAnswer(const re_program* program, const std::string& text) {
   const int found = re_find(matcher, nullptr, text.c_str(), static_cast<int32_t>(text.size()), 0,
                             count, spans.data(), nullptr);
   re_matcher_release(matcher);
-  if (found < 0) {
-    return "R " + std::to_string(found);
-  }
-  if (found == 0) {
-    return "N";
-  }
-  std::string answer;
-  for (const re_span& span : spans) {
-    answer += (answer.empty() ? "" : " ") + std::to_string(span.start) + "," +
-              std::to_string(span.end);
-  }
-  return answer;
+  return Words(found, spans);
 }
 
 std::string Probe(unsigned options, const std::string& expression, const std::string& text) {

@@ -224,6 +224,9 @@ std::vector<SearchPath> AllRows() {
   rows.push_back(PreparedRow("lazy DFA strategy, smallest cache", "lazy DFA, any program", true,
                              false, RE_DFA_CACHE_MIN_BYTES));
   rows.back().forced = true;
+  rows.push_back(PreparedRow("reverse DFA from a literal, smallest cache",
+                             "reverse DFA from a literal", true, false, RE_DFA_CACHE_MIN_BYTES));
+  rows.back().forced = true;
   return rows;
 }
 

@@ -1,13 +1,15 @@
 // The shapes answered without the interpreter, set up for one program: its
 // expansion into literals (when whole) as a literal set, the class run and the
 // one-pass groups; and how their answers from an offset differ from
-// re_search's. Header-only, so that the fuzz targets use it as the tests do.
+// re_search's; and a literal set of given words. Header-only, so that the
+// fuzz targets use it as the tests do.
 #ifndef FENNICK_TESTS_SUPPORT_SHAPES_H
 #define FENNICK_TESTS_SUPPORT_SHAPES_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/class_run.h"
 #include "engine/engine.h"
@@ -15,6 +17,17 @@
 #include "engine/one_pass.h"
 
 namespace shapes {
+
+// Assigns words (any bytes) to set: what re_literal_set::assign answers.
+inline bool AssignWords(re_literal_set* set, const std::vector<std::string>& words) {
+  std::vector<const char*> pointers;
+  std::vector<int> lengths;
+  for (const std::string& w : words) {
+    pointers.push_back(w.data());
+    lengths.push_back(static_cast<int>(w.size()));
+  }
+  return set->assign(pointers.data(), lengths.data(), static_cast<int>(words.size()));
+}
 
 // Span entries compared for the one-pass groups: its bound and one entry past it.
 constexpr int kSpans = RE_ONE_PASS_MAX_GROUPS + 1;

@@ -272,6 +272,26 @@ def marked_matches(index):
         ".map((e) => e.dataset.match)).size;", index)
 
 
+def marks_by_match(index):
+    """Each match marked in sample index's text: its number and its marked text."""
+    return driver.execute_script("""
+        const marked = {};
+        const pre = document.querySelectorAll('.sample-view pre')[arguments[0]];
+        for (const node of pre.querySelectorAll('[data-match]')) {
+          marked[node.dataset.match] = (marked[node.dataset.match] || '') + node.textContent;
+        }
+        return marked;""", index)
+
+
+def cli_match_lines(expression, text, *flags):
+    """fennick-cli --all's lines, match by match, each as the page decodes it."""
+    status, out = cli("--all", *flags, "--", expression, text)
+    assert status in (0, 1), (expression, text, status)
+    groups = len(cli_matches(expression, text, *flags)[0])
+    lines = [line.decode("utf-8", "replace") for line in out.split(b"\n")[:-1]]
+    return [lines[i:i + groups] for i in range(0, len(lines), groups)]
+
+
 def open_panel(name):
     """Opens a panel (a details element) if it is closed, and waits for its results."""
     panel = driver.find_element(By.CSS_SELECTOR, f"details.panel[data-panel='{name}']")
@@ -574,6 +594,73 @@ class PageTest(unittest.TestCase):
         self.assertEqual(driver.execute_script(
             "return [...new Set([...document.querySelectorAll('#highlight mark.chosen')]"
             ".map((e) => e.dataset.match))];"), ["249"])
+
+    def test_a_long_samples_marks_are_those_of_the_answer_at_hand(self):
+        # The pieces of a long text stay from one answer to the next while they
+        # hold the same text; marks an older answer left on them must go. The
+        # chosen match is at the start, in sight; the others far below it.
+        text = "(b) " * 50 + "x" * 50000 + "(b) " * 250 + "y" * 20000
+
+        def scroll_through():
+            """Every match marked as the text scrolls by: number to marked text."""
+            marked = {}
+            driver.execute_script("arguments[0].scrollTop = 0;", pre)
+            for _ in range(80):
+                time.sleep(0.05)
+                marked.update(marks_by_match(0))
+                if driver.execute_script("arguments[0].scrollTop += 1500;"
+                                         "return arguments[0].scrollTop + "
+                                         "arguments[0].clientHeight >= arguments[0].scrollHeight;",
+                                         pre):
+                    time.sleep(0.1)
+                    marked.update(marks_by_match(0))
+                    break
+            return marked
+
+        type_into("expression", r"\((b)\)")
+        put_into("match", text)
+        wait_until_idle()
+        pre = field("highlight")
+        # then the marked matches out of sight, and an answer with other matches
+        driver.execute_script("arguments[0].scrollTop = arguments[0].scrollHeight * 0.71;", pre)
+        WebDriverWait(driver, RESULT_WAIT_S).until(lambda d: marked_matches(0) > 100)
+        driver.execute_script("arguments[0].scrollTop = 0;", pre)
+        edits = [("the expression", r"b\)", text),
+                 ("the text's end", r"b\)", text + "(b)"),
+                 ("the text's middle", r"b\)", text[:50300] + text[51000:]),
+                 ("the text's start", r"\(b", "z" + text)]
+        for name, expression, sample in edits:
+            with self.subTest(edit=name):
+                if field("expression").get_attribute("value") != expression:
+                    put_into("expression", expression)  # one answer after the other
+                if field("match").get_attribute("value") != sample:
+                    put_into("match", sample)
+                wait_until_idle()
+                found = cli_matches(expression, sample, *page_flags())
+                for number, marked in marks_by_match(0).items():
+                    start, end = found[int(number)][0]
+                    self.assertEqual(marked, sample[start:end], number)
+                self.assertEqual(scroll_through(),
+                                 {str(m): sample[s[0][0]:s[0][1]] for m, s in enumerate(found)})
+
+    def test_a_chosen_matchs_lines_decode_its_bytes_as_the_command_line(self):
+        # A match's text is made from its bytes alone, also where a byte
+        # search cuts a character.
+        cases = [((), ".", "a\u00e9\u20ac\U0001f600"),
+                 ((), "..", "a\u00e9\u20ac"),
+                 ((), "(\u00e9|\u20ac)(x)?", "x\u00e9\u20ac\u00e9x"),
+                 (("opt-utf8",), "(.)(.)", "a\u00e9\u20ac\U0001f600b"),
+                 (("opt-utf8",), "\u00e9+", "\u20ac" * 3000 + "\u00e9\u00e9 \u00e9" + "a" * 9000)]
+        for options, expression, text in cases:
+            with self.subTest(expression=expression, text=text[:20]):
+                set_options(*options)
+                type_into("expression", expression)
+                put_into("match", text)
+                wait_until_idle()
+                expected = cli_match_lines(expression, text, *page_flags())
+                for m in range(1, len(expected)):
+                    driver.find_elements(By.CSS_SELECTOR, "#matches li")[m].click()
+                    self.assertEqual(result_lines(), expected[m], m)
 
     # ---- The shareable link ---------------------------------------------------------------
 
@@ -905,6 +992,29 @@ class PageTest(unittest.TestCase):
         type_into("expression", "(x)a$")
         wait_until_idle()
         self.assertEqual(result_lines(), ["xa", "x"])
+
+    def test_keys_typed_while_searches_run_end_in_the_fields_own_results(self):
+        # Each key comes while the search for the key before runs over a
+        # megabyte: that search is ended, the spare worker takes the next.
+        text = "quick brown fox " * 65536 + "the end"
+        put_into("match", text)
+        wait_until_idle()
+        type_into("expression", "")
+        wait_until_idle()
+        for key in "[a-z]+ (f|e)":
+            field("expression").send_keys(key)
+            time.sleep(0.15)
+        wait_until_idle()
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as sample:
+            sample.write(text)
+            sample.flush()
+            flags = page_flags()
+            _, count = cli("--all", "--count", *flags, "--text-file", sample.name, "--",
+                           "[a-z]+ (f|e)")
+            _, first = cli(*flags, "--text-file", sample.name, "--", "[a-z]+ (f|e)")
+        self.assertEqual(field("sample-views").find_element(By.CSS_SELECTOR, ".count").text,
+                         f"{int(count):,} matches")
+        self.assertEqual(result_lines(), first.decode().splitlines())
 
     # ---- Keyboard and labels ------------------------------------------------------
 
