@@ -67,7 +67,8 @@ fi
 cat "$out/machine.txt"
 
 interleaved=(--benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true)
-"$bin/fennick_peers_bench" --out="$out" "${interleaved[@]}" "$@" | tee "$out/peers.log"
+"$bin/fennick_peers_bench" --out="$out" "${interleaved[@]}" --benchmark_out="$out/peers.json" \
+  --benchmark_out_format=json "$@" | tee "$out/peers.log"
 "$bin/fennick_call_cost_bench" "${interleaved[@]}" --benchmark_min_time=0.1 \
   --benchmark_out="$out/call_cost.json" --benchmark_out_format=json >/dev/null
 "$bin/fennick_scaling_bench" --out="$out/scaling.md"

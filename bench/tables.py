@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The figures of bench/README.md, made from one run's bench/results/.
 
-Reads what bench/run.sh leaves there (machine.txt, peers.md, ratios.dat,
-scaling*.md, call_cost.json) and writes targets.md and call_cost.md beside
+Reads what bench/run.sh leaves there (machine.txt, peers.md, peers.json,
+ratios.dat, scaling*.md, call_cost.json) and writes targets.md and call_cost.md beside
 them. With --readme it also replaces each block of the README between
 `<!-- tables: NAME -->` and `<!-- tables: end -->` with the same run's
 figures, so that no figure in the README is typed by hand.
@@ -117,7 +117,7 @@ def read_call_cost(results):
     """{pattern: {engine: median ns}} and {pattern: strategy} from call_cost.json."""
     path = results / "call_cost.json"
     if not path.exists():
-        return {}, {}
+        return read_call_cost_table(results)
     runs, strategy = {}, {}
     # The repetitions come interleaved: back into the order of registration.
     benchmarks = sorted(json.loads(path.read_text())["benchmarks"],
@@ -140,6 +140,35 @@ def read_call_cost(results):
 def at_least(value, floor):
     """Whether a ratio reaches a floor as the tables print it (two decimals)."""
     return value is not None and round(value, 2) >= floor
+
+
+def spread(results):
+    """How far the repetitions of a case lie apart: (max - min) / median of its
+    times, the median and the largest over the cases of peers.json."""
+    path = results / "peers.json"
+    if not path.exists():
+        return None
+    times = {}
+    for b in json.loads(path.read_text())["benchmarks"]:
+        if b.get("run_type", "iteration") == "iteration" and not b.get("error_occurred"):
+            times.setdefault(b.get("run_name", b["name"]), []).append(b["real_time"])
+    spreads = [(max(t) - min(t)) / statistics.median(t) for t in times.values() if len(t) > 1]
+    return (statistics.median(spreads), max(spreads)) if spreads else None
+
+
+def read_call_cost_table(results):
+    """The same from call_cost.md, what an earlier run made of its JSON."""
+    path = results / "call_cost.md"
+    if not path.exists():
+        return {}, {}
+    table = markdown_tables(path.read_text())[0]
+    engines = table[0][2:-1]
+    costs, strategy = {}, {}
+    for row in table[1:]:
+        pattern = row[0].strip("`").replace("\\|", "|")
+        strategy[pattern] = row[1]
+        costs[pattern] = {e: float(v) for e, v in zip(engines, row[2:-1]) if v != "-"}
+    return costs, strategy
 
 
 def fmt(x, digits=2):
@@ -343,18 +372,28 @@ def main():
     scaling_summary = scaling_targets(t, scaling)
     scratch_target(t, here.parent)
 
+    # The JSON files hold every repetition and are not kept in git: what is
+    # made from them is written beside them and read back from there.
+    noise = spread(results)
+    if noise:
+        (results / "spread.txt").write_text(
+            f"spread of a case's repetitions (max - min over median): median {noise[0]:.0%}, "
+            f"largest {noise[1]:.0%}\n")
+    if costs:
+        (results / "call_cost.md").write_text(call_cost_table(costs, strategy))
     machine = (results / "machine.txt").read_text()
+    if (results / "spread.txt").exists():
+        machine += (results / "spread.txt").read_text()
     blocks = {
         "machine": "```\n" + machine + "```\n",
         "peers": peers_md,
-        "call-cost": call_cost_table(costs, strategy) if costs else "(no call_cost.json)\n",
+        "call-cost": ((results / "call_cost.md").read_text() if (results / "call_cost.md").exists()
+                      else "(no call_cost.json)\n"),
         "scaling-summary": scaling_summary,
         "scaling": (results / "scaling.md").read_text(),
         "targets": t.table(),
     }
     (results / "targets.md").write_text(t.table())
-    if costs:
-        (results / "call_cost.md").write_text(call_cost_table(costs, strategy))
     if args.readme:
         replace_blocks(args.readme, blocks)
     print(t.table(), end="")
