@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# fennick-cli on big files beside grep: the matching-lines count, --count over
-# 100 MB of one letter with its memory, --lines' memory, and eight files of
-# 50 MB searched at once against one after another. Prints a Markdown table
+# fennick-cli on big files beside grep and sed: the matching-lines count,
+# --count over 100 MB of one letter with its memory, --lines' memory,
+# --replace beside sed, and eight files of 50 MB searched at once against one
+# after another. Prints a Markdown table
 # (best of three runs each; memory is the largest resident set).
 # bench/cli_bench.sh [FENNICK_CLI] (default: build/release/app/cli/fennick-cli)
 set -euo pipefail
@@ -64,6 +65,16 @@ row "fennick-cli --count a < a.txt" "'$cli' --count a < a.txt"
 row "fennick-cli --lines '\\d+-\\d+' --text-file lines.txt" \
     "'$cli' --lines '\\d+-\\d+' --text-file lines.txt"
 row "fennick-cli --lines '\\d+-\\d+' < lines.txt" "'$cli' --lines '\\d+-\\d+' < lines.txt"
+row "sed -E 's/([0-9]+)-([0-9]+)/\\2-\\1/g' lines.txt" "sed -E 's/([0-9]+)-([0-9]+)/\\2-\\1/g' lines.txt"
+row "fennick-cli --replace '\$2-\$1' '(\\d+)-(\\d+)' --text-file lines.txt" \
+    "'$cli' --replace '\$2-\$1' '(\\d+)-(\\d+)' --text-file lines.txt"
+row "fennick-cli --replace '\$2-\$1' '(\\d+)-(\\d+)' < lines.txt" \
+    "'$cli' --replace '\$2-\$1' '(\\d+)-(\\d+)' < lines.txt"
+row "fennick-cli --lines --replace '\$2-\$1' '(\\d+)-(\\d+)' < lines.txt" \
+    "'$cli' --lines --replace '\$2-\$1' '(\\d+)-(\\d+)' < lines.txt"
+row "sed 's/a/b/g' a.txt" "sed 's/a/b/g' a.txt"
+row "fennick-cli --replace b a --text-file a.txt" "'$cli' --replace b a --text-file a.txt"
+row "fennick-cli --replace b a < a.txt" "'$cli' --replace b a < a.txt"
 files=""
 for part in "${parts[@]}"; do files+=" --text-file $part"; done
 row "fennick-cli -c '\\d+-\\d+', 8 files of 50 MB at once" "'$cli' -c '\\d+-\\d+' $files"

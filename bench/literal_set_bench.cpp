@@ -56,7 +56,7 @@ bool BuildSet(const char* expr, re_literal_set* set) {
   for (int i = 0; i < expansion.count; ++i) {
     pointers[i] = expansion.bytes[i];
   }
-  return set->assign(pointers, expansion.lengths, expansion.count);
+  return set->assign(pointers, expansion.lengths, expansion.count, expansion.folds);
 }
 
 void RunSet(benchmark::State& state, const re_literal_set* set, re_litset_path path,

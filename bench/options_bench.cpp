@@ -43,12 +43,13 @@ std::string Utf8Haystack(const std::string& ascii) {
   return text;
 }
 
-long CountOurs(const re_program* prog, const std::string& text) {
+// Through a prepared matcher, as every repeated search in bench/ runs.
+long CountOurs(const re_matcher* matcher, re_scratch* scratch, const std::string& text) {
   long count = 0;
   re_span span{};
   const auto length = static_cast<int32_t>(text.size());
   for (int32_t offset = 0; offset <= length;) {
-    if (re_search(prog, text.c_str(), length, offset, 1, &span, nullptr) != 1) {
+    if (re_find(matcher, scratch, text.c_str(), length, offset, 1, &span, nullptr) != 1) {
       break;
     }
     ++count;
@@ -78,13 +79,23 @@ void SearchOurs(benchmark::State& state, std::string expression, unsigned option
     state.SkipWithError("does not compile");
     return;
   }
+  re_matcher* matcher = nullptr;
+  re_scratch* scratch = nullptr;
+  if (re_prepare(&matcher, prog) != RE_OK || re_scratch_new(&scratch) != RE_OK) {
+    state.SkipWithError("cannot prepare");
+    re_matcher_release(matcher);
+    re_release(prog);
+    return;
+  }
   long count = 0;
   for (auto _ : state) {
-    count = CountOurs(prog, *text);
+    count = CountOurs(matcher, scratch, *text);
     benchmark::DoNotOptimize(count);
   }
   state.counters["matches"] = static_cast<double>(count);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text->size()));
+  re_scratch_release(scratch);
+  re_matcher_release(matcher);
   re_release(prog);
 }
 

@@ -216,6 +216,103 @@ bool re_class_run::find_with(re_class_run_path path, const char* text, std::size
   }
 }
 
+// ---- a run and a tail ---------------------------------------------------------------
+
+bool re_run_tail::assign(const re_program* prog) {
+  *this = re_run_tail();
+  if (prog == nullptr || prog->code[0] != RE_MAGIC || prog->group_count != 1) {
+    return false;
+  }
+  const unsigned char* way = prog->code + 1;
+  const unsigned char* after_way = re_next_node(way);
+  if (re_opcode_of(way) != ALT || (after_way != nullptr && re_opcode_of(after_way) == ALT)) {
+    return false;
+  }
+  const unsigned char* run = re_operand(way);
+  const int opcode = re_opcode_of(run);
+  if ((opcode != STAR && opcode != PLUS) || !is_single_character(re_operand(run))) {
+    return false;
+  }
+  const unsigned char* end = nullptr;
+  const int tail_length = join_literals(re_next_node(run), tail_, &end);
+  if (tail_length == 0 || end == nullptr || re_opcode_of(end) != END) {
+    *this = re_run_tail();
+    return false;
+  }
+  re_byte_set members{};
+  add_accepted(&members, re_operand(run));
+  members.bits[0] &= ~uint64_t{1};
+  tail_length_ = tail_length;
+  minimum_ = opcode == PLUS ? 1 : 0;
+  tail_in_run_ = set_has(members, static_cast<unsigned char>(tail_[0]));
+  run_ = class_scan_of(members.bits);
+  ranges_ = class_ranges_of(members.bits);
+  return true;
+}
+
+// Each place q where the tail stands, at least the run's least length past
+// where the search stands: the run that ends at q begins at its first member
+// on the way back, and when it is long enough the match begins there.
+// Otherwise no start before q uses this tail, and the search goes on from q;
+// each byte is read back at most once.
+bool re_run_tail::find(const char* text, std::size_t length, std::size_t from, std::size_t* start,
+                       std::size_t* end, bool vectors, const char* tail_at) const {
+  if (tail_length_ == 0 || from > length) {
+    return false;
+  }
+  const auto minimum = static_cast<std::size_t>(minimum_);
+  const auto tail_stands = [&](std::size_t q) {
+    return text[q] == tail_[0] && length - q >= static_cast<std::size_t>(tail_length_) &&
+           std::memcmp(text + q + 1, tail_ + 1, static_cast<std::size_t>(tail_length_ - 1)) == 0;
+  };
+  for (std::size_t p = from; length - p >= minimum;) {
+    if (text[p] == '\0') {
+      return false;  // the text ends here, and the tail is searched from past p
+    }
+    const char* found =
+        tail_at != nullptr && tail_at >= text + p + minimum ? tail_at
+        : vectors ? find_literal_within(text + p + minimum, text + length, tail_,
+                                      static_cast<std::size_t>(tail_length_))
+                : find_literal_within_plain(text + p + minimum, text + length, tail_,
+                                            static_cast<std::size_t>(tail_length_));
+    if (found == nullptr) {
+      return false;
+    }
+    const auto q = static_cast<std::size_t>(found - text);
+    std::size_t s = q;
+    while (s > p && run_.has(static_cast<unsigned char>(text[s - 1]))) {
+      --s;
+    }
+    if (s + minimum > q) {
+      p = q;
+      continue;
+    }
+    // The run from s reaches q at least; the longest length the tail follows.
+    std::size_t e = q;
+    bool measured = false;
+#ifdef RE_VECTOR_BOUNDED
+    if (vectors && ranges_.count > 0 && e + 15 <= length) {
+      const uint32_t outside = ~class_ranges_mask(ranges_, text + e) & 0xFFFFu;
+      measured = outside != 0;
+      e += measured ? static_cast<std::size_t>(__builtin_ctz(outside)) : 16;
+    }
+#endif
+    if (!measured) {
+      e = first_outside(run_, vectors, text, e, length);
+    }
+    const std::size_t shortest = tail_in_run_ ? s + minimum : e;
+    for (std::size_t t = e + 1; t-- > shortest;) {
+      if (tail_stands(t)) {
+        *start = s;
+        *end = t + static_cast<std::size_t>(tail_length_);
+        return true;
+      }
+    }
+    return false;  // only a damaged plan: t = q holds
+  }
+  return false;
+}
+
 // ---- one repeat ---------------------------------------------------------------------
 
 bool re_lone_run::assign(const re_program* prog) {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/class_scan.h"
 #include "engine/program.h"
@@ -60,6 +61,39 @@ class re_class_run {
   re_class_scan run_ = {};  // the bytes the run accepts; NUL never
   re_class_ranges run_ranges_ = {};
   bool avx2_ = false;  // the processor has AVX2, asked once
+};
+
+// Programs of the shape repeated class, literal tail ('[a-zA-Z]+ing',
+// '\\w+nn'), answered without the interpreter: the tail is searched, the
+// run's start read back from it, and the match is that run at the longest
+// length the tail follows, as the backtracker finds it. No match can begin
+// further left: its run would need a tail before the one found. Same text
+// contract as re_class_run.
+class re_run_tail {
+ public:
+  // True when prog is one way of STAR or PLUS of a single-byte node, LITERAL
+  // tail, END, with no groups.
+  bool assign(const re_program* prog);
+
+  // The leftmost match from `from` on: true with [start, end), or false.
+  // vectors: the searches test many bytes at a time where the machine can.
+  // tail_at: where the tail first stands from `from` on, when the caller has
+  // searched it already (as the must-text), else null.
+  bool find(const char* text, std::size_t length, std::size_t from, std::size_t* start,
+            std::size_t* end, bool vectors = true, const char* tail_at = nullptr) const;
+
+  // Whether the tail is these bytes.
+  bool tail_is(const char* bytes, std::size_t length) const {
+    return length == static_cast<std::size_t>(tail_length_) && std::memcmp(bytes, tail_, length) == 0;
+  }
+
+ private:
+  int tail_length_ = 0;
+  int minimum_ = 0;           // 0 for STAR, 1 for PLUS
+  bool tail_in_run_ = false;  // the tail's first byte is one the run accepts
+  char tail_[RE_CLASS_RUN_MAX_LITERAL] = {};
+  re_class_scan run_ = {};    // the bytes the run accepts; NUL never
+  re_class_ranges ranges_ = {};
 };
 
 // Programs that are one repeat of a single-byte node ('[0-9]+', '\\w*'): the

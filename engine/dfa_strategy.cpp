@@ -228,7 +228,7 @@ bool may_serve(const program_shape& shape, dfa_choice choice) {
     case dfa_choice::kFromTheEnd:
       return shape.has_text_end;
     case dfa_choice::kInnerLiteral:
-      return true;
+      return true;  // unless a repeat before the must-text serves it (prepare_inner_literal)
     case dfa_choice::kWorthIt:
       return shape.repeated_groups > 0 || shape.repetitions >= kRepetitionsWorthIt;
     case dfa_choice::kAny:
@@ -277,6 +277,14 @@ int prepare_from_the_end(const re_matcher& m, void** data) {
   return prepare_with(m, data, dfa_choice::kFromTheEnd);
 }
 int prepare_inner_literal(const re_matcher& m, void** data) {
+  // A repeat right before the must-text: walking its run back from each place
+  // is cheaper than the automata's two runs ("repeat before literal").
+  if (m.plain.lead_literal != nullptr) {
+    return 0;
+  }
+  return prepare_with(m, data, dfa_choice::kInnerLiteral);
+}
+int prepare_inner_literal_any_lead(const re_matcher& m, void** data) {
   return prepare_with(m, data, dfa_choice::kInnerLiteral);
 }
 int prepare_worth_it(const re_matcher& m, void** data) {
@@ -301,6 +309,9 @@ const re_strategy re_strategy_dfa_from_end{"reverse DFA from the end", prepare_f
 const re_strategy re_strategy_dfa_inner_literal{"reverse DFA from a literal",
                                                 prepare_inner_literal, find_dfa, release_dfa,
                                                 true};
+const re_strategy re_strategy_dfa_inner_literal_any{"reverse DFA from a literal, any lead",
+                                                    prepare_inner_literal_any_lead, find_dfa,
+                                                    release_dfa, true};
 const re_strategy re_strategy_dfa{"lazy DFA", prepare_worth_it, find_dfa, release_dfa, true};
 const re_strategy re_strategy_dfa_any{"lazy DFA, any program", prepare_any, find_dfa, release_dfa,
                                       true};

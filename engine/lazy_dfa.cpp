@@ -733,7 +733,10 @@ int choose_inner_literal(const re_program* prog, const int32_t* node_inst, const
       prog->must_text != nullptr && !re_must_text_folded(prog)
           ? reinterpret_cast<const unsigned char*>(prog->must_text) - RE_NODE_HEADER
           : nullptr;
-  std::size_t tried_below = static_cast<std::size_t>(-1);  // lengths still to try are shorter
+  // Tried in order of length, longest first, then of place in the code: the
+  // last one tried, so the next is the first after it in that order.
+  std::size_t last_length = static_cast<std::size_t>(-1);
+  int last_at = 0;
   for (int attempt = 0; attempt <= kLiteralTries; ++attempt) {
     const unsigned char* best = nullptr;
     std::size_t best_length = 0;
@@ -747,12 +750,16 @@ int choose_inner_literal(const re_program* prog, const int32_t* node_inst, const
           continue;
         }
         const std::size_t length = std::strlen(reinterpret_cast<const char*>(re_operand(node)));
-        if (length > best_length && length < tried_below) {
+        const bool after_last = length < last_length || (length == last_length && at > last_at);
+        if (after_last && length > best_length) {
           best = node;
           best_length = length;
         }
       }
-      tried_below = best_length;
+      if (best != nullptr) {
+        last_length = best_length;
+        last_at = static_cast<int>(best - prog->code);
+      }
     }
     if (best == nullptr || best_length == 0) {
       if (attempt == 0) {
@@ -1420,10 +1427,15 @@ void re_dfa_cache_release(re_dfa_cache* cache) {
   re_dfa_cache_init(cache, cache->bound);
 }
 
-int re_dfa_find_end(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int32_t offset,
-                    bool anchored, int32_t* end) {
+namespace {
+
+// re_dfa_find_end, telling also how far it read (*read_to: the byte where
+// the run ended, or offset when it read nothing).
+int find_end_reading(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int32_t offset,
+                     bool anchored, int32_t* end, const unsigned char** read_to) {
   const auto* base = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* p = base + offset;
+  *read_to = p;
   search_run run{};
   if (!begin(&run, dfa, cache, false, p)) {
     return run.code;
@@ -1493,6 +1505,7 @@ int re_dfa_find_end(const re_dfa* dfa, re_dfa_cache* cache, const char* text, in
     s = t & ~kTags;
     ++p;
   }
+  *read_to = p;
   if (last == nullptr) {
     return checked(dfa, 0, base, from, p + 1);
   }
@@ -1504,6 +1517,14 @@ int re_dfa_find_end(const re_dfa* dfa, re_dfa_cache* cache, const char* text, in
   }
   *end = static_cast<int32_t>(last - base);
   return 1;
+}
+
+}  // namespace
+
+int re_dfa_find_end(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int32_t offset,
+                    bool anchored, int32_t* end) {
+  const unsigned char* read_to = nullptr;
+  return find_end_reading(dfa, cache, text, offset, anchored, end, &read_to);
 }
 
 namespace {
@@ -1579,6 +1600,17 @@ int re_dfa_find_start(const re_dfa* dfa, re_dfa_cache* cache, const char* text, 
 
 bool re_dfa_has_inner_literal(const re_dfa* dfa) { return dfa->inner_start >= 0; }
 
+namespace {
+
+// The forward runs from the literal's places that end in no match may read
+// this many times the text passed, plus the slack, before the rest of the
+// search is the plain one: linear either way, and a few short failed runs
+// cost less than reading on.
+constexpr int64_t kRereadFactor = 2;
+constexpr int64_t kRereadSlack = 4096;
+
+}  // namespace
+
 // From the first place i of the literal on (the literal's first byte is read
 // by nothing before the literal on any way, and the literal is passed once):
 // a match that starts at or before i passes the literal exactly there, so
@@ -1586,8 +1618,9 @@ bool re_dfa_has_inner_literal(const re_dfa* dfa) { return dfa->inner_start >= 0;
 // leftmost start s, if any match starts at or before i; none does when it
 // finds none. The forward run from s then gives the end; when it finds none,
 // no match starts at or before i either (every such start goes on from the
-// literal at i alike), and the search from i + 1 is the plain one, so that
-// no stretch of text is read forward more than once. Each reverse run stops
+// literal at i alike), and the search goes on from i + 1; once the forward
+// runs have read too much (kRereadFactor), the rest is the plain search, so
+// that the text is read forward a bounded number of times. Each reverse run stops
 // at the place after the last literal tried: the text is read backward at
 // most once too.
 int re_dfa_search_inner(const re_dfa* dfa, re_dfa_cache* cache, const char* text, int32_t length,
@@ -1595,6 +1628,7 @@ int re_dfa_search_inner(const re_dfa* dfa, re_dfa_cache* cache, const char* text
   const char* end = length >= 0 ? text + length : nullptr;
   int32_t low = offset;
   const char* at = dfa->inner_is_must ? first_at : nullptr;
+  int64_t reread = 0;  // bytes read by the forward runs that found no end
   for (;;) {
     if (at == nullptr || at < text + low) {
       at = find_literal_within(text + low, end, dfa->inner_literal,
@@ -1615,7 +1649,8 @@ int re_dfa_search_inner(const re_dfa* dfa, re_dfa_cache* cache, const char* text
       continue;
     }
     int32_t match_end = 0;
-    const int ended = re_dfa_find_end(dfa, cache, text, start, true, &match_end);
+    const unsigned char* read_to = nullptr;
+    const int ended = find_end_reading(dfa, cache, text, start, true, &match_end, &read_to);
     if (ended == 1) {
       match->start = start;
       match->end = match_end;
@@ -1624,7 +1659,13 @@ int re_dfa_search_inner(const re_dfa* dfa, re_dfa_cache* cache, const char* text
     if (ended != 0) {
       return ended;
     }
-    return re_dfa_search(dfa, cache, text, length, low, match);
+    // The forward runs that found no end may read text that later ones read
+    // again; past a budget in proportion to the text passed, the plain
+    // search reads the rest once.
+    reread += reinterpret_cast<const char*>(read_to) - (text + start);
+    if (reread > kRereadFactor * (place - offset) + kRereadSlack) {
+      return re_dfa_search(dfa, cache, text, length, low, match);
+    }
   }
 }
 

@@ -6,12 +6,12 @@
 // tests the first byte and the rarest of the next 31 at their distance, 32
 // positions at a time, watching for the NUL in the same blocks. A folded
 // literal (a case-insensitive must-text) is found the same ways, its letters
-// in either case. When the text's end is known, nothing watches for the NUL:
-// the literal's two rarest bytes (by a table of byte frequencies) are tested
-// at their distance, 128 positions a round from unaligned loads that never
-// pass the end, and the plain twin runs memchr on the rarest; a NUL before
-// the place found still ends the text, as everywhere in the matcher. Every
-// pair gives the same answers.
+// in either case. When the text's end is known, the literal's two rarest
+// bytes (by a table of byte frequencies) are tested at their distance, 128
+// positions a round from unaligned loads that never pass the end, the
+// rarest one's loads watching for the NUL too; the plain twin runs memchr on
+// the rarest. A NUL before the place found still ends the text, as
+// everywhere in the matcher. Every pair gives the same answers.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -136,11 +136,27 @@ struct re_probes {
   std::size_t next;    // the second rarest, another position
 };
 
+// How common a literal byte is as the search meets it: a folded letter (a
+// lower-case one when kFolded) stands wherever either of its cases stands.
+template <bool kFolded>
+unsigned rank_of(char byte) {
+  const auto c = static_cast<unsigned char>(byte);
+  if (kFolded && re_is_lower(c)) {
+    const unsigned lower = kFrequencyRank[c];
+    const unsigned upper = kFrequencyRank[c ^ 0x20];
+    return lower > upper ? lower : upper;
+  }
+  return kFrequencyRank[c];
+}
+
+// From this rank on, a literal's rarest byte stands in most rounds of 128
+// places ('k', and letters of either case): a round then tests both probes.
+constexpr unsigned RE_COMMON_PROBE_RANK = 200;
+
 // For a literal of two bytes or more.
+template <bool kFolded = false>
 re_probes rarest_two(const char* literal, std::size_t length) {
-  const auto rank = [literal](std::size_t i) {
-    return kFrequencyRank[static_cast<unsigned char>(literal[i])];
-  };
+  const auto rank = [literal](std::size_t i) { return rank_of<kFolded>(literal[i]); };
   re_probes probes{0, 1};
   if (rank(1) < rank(0)) {
     probes = {1, 0};
@@ -251,6 +267,56 @@ const char* find_literal_folded_plain(const char* from, const char* lowered, std
     }
     p = hit + 1;
   }
+}
+
+namespace {
+
+// The folded literal's first place in text[from, end) by its rarest byte,
+// each case found by a memchr run resumed only once the candidates have
+// passed its last hit; NULs are not looked for.
+const char* search_folded_within_plain(const char* from, const char* end, const char* lowered,
+                                       std::size_t length) {
+  if (length == 0) {
+    return from;
+  }
+  if (end - from < static_cast<std::ptrdiff_t>(length)) {
+    return nullptr;
+  }
+  const std::size_t rare = rarest_index(lowered, length);
+  const char cases[2] = {lowered[rare], static_cast<char>(lowered[rare] ^ 0x20)};
+  const int case_count = re_is_lower(static_cast<unsigned char>(cases[0])) ? 2 : 1;
+  const char* stop = end - length + rare + 1;  // past the last place of the rare byte
+  const char* next[2] = {nullptr, nullptr};
+  bool looked[2] = {false, false};
+  for (const char* p = from + rare; p < stop;) {
+    const char* hit = nullptr;
+    for (int k = 0; k < case_count; ++k) {
+      if (!looked[k] || (next[k] != nullptr && next[k] < p)) {
+        next[k] = static_cast<const char*>(
+            std::memchr(p, cases[k], static_cast<std::size_t>(stop - p)));
+        looked[k] = true;
+      }
+      if (next[k] != nullptr && (hit == nullptr || next[k] < hit)) {
+        hit = next[k];
+      }
+    }
+    if (hit == nullptr) {
+      return nullptr;
+    }
+    if (folded_literal_at(hit - rare, lowered, length)) {
+      return hit - rare;
+    }
+    p = hit + 1;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const char* find_literal_folded_within_plain(const char* from, const char* end,
+                                             const char* lowered, std::size_t length) {
+  const char* found = search_folded_within_plain(from, end, lowered, length);
+  return text_ends_before(from, found) ? nullptr : found;
 }
 
 #ifdef RE_LITERAL_BLOCKS
@@ -424,10 +490,17 @@ namespace {
 
 // The places among a block's hits (bit i: the block's position i) where the
 // whole literal stands, first one first; null when none.
+template <bool kFolded>
 const char* first_stand_among(const char* block, uint32_t hits, const char* literal,
                               std::size_t length) {
   for (; hits != 0; hits &= hits - 1) {
     const char* p = block + __builtin_ctz(hits);
+    if (kFolded) {
+      if (folded_literal_at(p, literal, length)) {
+        return p;
+      }
+      continue;
+    }
     // Most candidates differ at once: a loop, not a call, for them.
     std::size_t i = 0;
     while (i < length && p[i] == literal[i]) {
@@ -440,60 +513,156 @@ const char* first_stand_among(const char* block, uint32_t hits, const char* lite
   return nullptr;
 }
 
-// Byte i all ones: the probe byte stands at its place for a start at s + i.
-__attribute__((target("avx2"))) inline __m256i probe_at(const char* s, __m256i probe,
-                                                        std::size_t place) {
-  return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + place)), probe);
+// One probe byte of the literal as a block compares it: the byte, and the
+// bits set in each text byte first (0x20 for a folded letter: either case
+// becomes the lower).
+struct re_probe_byte {
+  __m256i byte;
+  __m256i fold;
+  std::size_t place;
+};
+
+template <bool kFolded>
+__attribute__((target("avx2"))) re_probe_byte probe_byte(const char* literal, std::size_t place) {
+  const bool folded = kFolded && re_is_lower(static_cast<unsigned char>(literal[place]));
+  return {_mm256_set1_epi8(literal[place]), _mm256_set1_epi8(folded ? 0x20 : 0), place};
 }
 
-// Bit i: both probe bytes stand at their places for a start at s + i.
-__attribute__((target("avx2"))) inline uint32_t probe_hits(const char* s, __m256i rarest,
-                                                           __m256i next, re_probes at) {
-  return static_cast<uint32_t>(_mm256_movemask_epi8(
-      _mm256_and_si256(probe_at(s, rarest, at.rarest), probe_at(s, next, at.next))));
+// Byte i all ones: the probe byte stands in the loaded bytes' byte i.
+template <bool kFolded>
+__attribute__((target("avx2"))) inline __m256i probe_equal(__m256i bytes,
+                                                           const re_probe_byte& probe) {
+  return _mm256_cmpeq_epi8(kFolded ? _mm256_or_si256(bytes, probe.fold) : bytes, probe.byte);
 }
+
+// 0 in byte i exactly where the loaded byte i is the probe byte or a NUL.
+template <bool kFolded>
+__attribute__((target("avx2"))) inline __m256i probe_or_nul(__m256i bytes,
+                                                            const re_probe_byte& probe) {
+  const __m256i folded = kFolded ? _mm256_or_si256(bytes, probe.fold) : bytes;
+  return _mm256_min_epu8(bytes, _mm256_xor_si256(folded, probe.byte));
+}
+
+__attribute__((target("avx2"))) inline __m256i load_at(const char* s, std::size_t place) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + place));
+}
+
+__attribute__((target("avx2"))) inline uint32_t mask_of(__m256i v) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(v));
+}
+
+// Where the search of text[from, end) goes once a NUL at nul is seen: the
+// text ends there, and the plain search finishes the starts from s on.
+template <bool kFolded>
+const char* finish_before_nul(const char* s, const char* nul, const char* literal,
+                              std::size_t length) {
+  return kFolded ? search_folded_within_plain(s, nul, literal, length)
+                 : search_within_plain(s, nul, literal, length);
+}
+
+// The text from the rarest probe's loads on is watched for its NUL in the
+// same loads: every byte from from + rarest is read by one, and no literal
+// fits before a NUL within the first rarest bytes. Where a NUL shows, the
+// plain search takes over, with the NUL as the end.
+template <bool kFolded>
+struct re_probe_pair {
+  re_probe_byte rarest;
+  re_probe_byte next;
+  const char* literal;
+  std::size_t length;
+
+  // The 32 starts from s: 1 and *found the first place of the literal, or the
+  // NUL's end; 0 none there. keep masks off starts already tested.
+  __attribute__((target("avx2"))) int block(const char* s, uint32_t keep,
+                                            const char** found) const {
+    const __m256i rare_bytes = load_at(s, rarest.place);
+    const uint32_t nuls = mask_of(_mm256_cmpeq_epi8(rare_bytes, _mm256_setzero_si256()));
+    if (nuls != 0) {
+      *found = finish_before_nul<kFolded>(s, s + rarest.place + __builtin_ctz(nuls), literal,
+                                          length);
+      return 1;
+    }
+    const uint32_t hits = mask_of(_mm256_and_si256(probe_equal<kFolded>(rare_bytes, rarest),
+                                                   probe_equal<kFolded>(load_at(s, next.place), next))) &
+                          keep;
+    *found = first_stand_among<kFolded>(s, hits, literal, length);
+    return *found != nullptr ? 1 : 0;
+  }
+};
 
 // Blocks of 32 starts, each start's probes read at their distance: a block
 // is tested only while all its starts leave room for the literal before end,
 // so no load reads past end - 1. The last starts are one block that ends at
 // the last start; its positions already tested hold no literal and are
 // masked off, so that none is compared twice.
+template <bool kFolded>
 __attribute__((target("avx2"))) const char* find_probes_within(const char* from, const char* end,
                                                                const char* literal,
                                                                std::size_t length) {
-  const re_probes at = rarest_two(literal, length);
-  const __m256i rarest = _mm256_set1_epi8(literal[at.rarest]);
-  const __m256i next = _mm256_set1_epi8(literal[at.next]);
+  const re_probes at = rarest_two<kFolded>(literal, length);
+  if (std::memchr(from, '\0', at.rarest) != nullptr) {
+    return nullptr;  // every literal from from on would cover the NUL
+  }
+  const re_probe_pair<kFolded> pair{probe_byte<kFolded>(literal, at.rarest),
+                                    probe_byte<kFolded>(literal, at.next), literal, length};
   const char* last = end - length;  // the last place the literal can start
   const char* s = from;
+  const char* found = nullptr;
   // The first 32 starts alone: a literal that stands often is found there.
-  if (const char* found = first_stand_among(s, probe_hits(s, rarest, next, at), literal, length)) {
+  if (pair.block(s, ~uint32_t{0}, &found) != 0) {
     return found;
   }
   s += 32;
-  // 128 starts a round, the rarest probe first, all together: in most rounds
-  // it stands nowhere, and the second probe is not read.
-  for (; last - s >= 127; s += 128) {
-    const __m256i r0 = probe_at(s, rarest, at.rarest);
-    const __m256i r1 = probe_at(s + 32, rarest, at.rarest);
-    const __m256i r2 = probe_at(s + 64, rarest, at.rarest);
-    const __m256i r3 = probe_at(s + 96, rarest, at.rarest);
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(r0, r1), _mm256_or_si256(r2, r3));
-    if (_mm256_testz_si256(any, any) != 0) {
-      continue;
+  // 128 starts a round, the rarest probe and the NUL first, all together: in
+  // most rounds neither stands anywhere, and the second probe is not read.
+  if (rank_of<kFolded>(literal[at.rarest]) < RE_COMMON_PROBE_RANK) {
+    for (; last - s >= 127; s += 128) {
+      __m256i r0 = load_at(s, at.rarest);
+      __m256i r1 = load_at(s + 32, at.rarest);
+      __m256i r2 = load_at(s + 64, at.rarest);
+      __m256i r3 = load_at(s + 96, at.rarest);
+      // Each load read once: left to itself the compiler reads each twice,
+      // once for each of its two uses, and the loads then bound the loop.
+      __asm__("" : "+x"(r0), "+x"(r1), "+x"(r2), "+x"(r3));
+      const re_probe_byte& rare = pair.rarest;
+      const __m256i low = _mm256_min_epu8(
+          _mm256_min_epu8(probe_or_nul<kFolded>(r0, rare), probe_or_nul<kFolded>(r1, rare)),
+          _mm256_min_epu8(probe_or_nul<kFolded>(r2, rare), probe_or_nul<kFolded>(r3, rare)));
+      if (mask_of(_mm256_cmpeq_epi8(low, _mm256_setzero_si256())) == 0) {
+        continue;
+      }
+      for (int i = 0; i < 4; ++i) {
+        if (pair.block(s + 32 * i, ~uint32_t{0}, &found) != 0) {
+          return found;
+        }
+      }
     }
-    const __m256i rare_hits[] = {r0, r1, r2, r3};
-    for (int i = 0; i < 4; ++i) {
-      const char* block = s + 32 * i;
-      const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(
-          _mm256_and_si256(rare_hits[i], probe_at(block, next, at.next))));
-      if (const char* found = first_stand_among(block, mask, literal, length)) {
-        return found;
+  } else {
+    // The rarest byte stands in most rounds: both probes, and the NUL, decide.
+    for (; last - s >= 127; s += 128) {
+      __m256i r[4];
+      __m256i hits = _mm256_setzero_si256();
+      for (int i = 0; i < 4; ++i) {
+        r[i] = load_at(s + 32 * i, at.rarest);
+        __asm__("" : "+x"(r[i]));
+        hits = _mm256_or_si256(
+            hits, _mm256_and_si256(probe_equal<kFolded>(r[i], pair.rarest),
+                                   probe_equal<kFolded>(load_at(s + 32 * i, at.next), pair.next)));
+      }
+      const __m256i low = _mm256_min_epu8(_mm256_min_epu8(r[0], r[1]), _mm256_min_epu8(r[2], r[3]));
+      const __m256i any = _mm256_or_si256(hits, _mm256_cmpeq_epi8(low, _mm256_setzero_si256()));
+      if (_mm256_testz_si256(any, any) != 0) {
+        continue;
+      }
+      for (int i = 0; i < 4; ++i) {
+        if (pair.block(s + 32 * i, ~uint32_t{0}, &found) != 0) {
+          return found;
+        }
       }
     }
   }
   for (; last - s >= 31; s += 32) {
-    if (const char* found = first_stand_among(s, probe_hits(s, rarest, next, at), literal, length)) {
+    if (pair.block(s, ~uint32_t{0}, &found) != 0) {
       return found;
     }
   }
@@ -501,8 +670,9 @@ __attribute__((target("avx2"))) const char* find_probes_within(const char* from,
     return nullptr;
   }
   const char* tail = last - 31;  // from <= tail < s: the caller gave 32 starts or more
-  const uint32_t fresh = ~uint32_t{0} << (s - tail);
-  return first_stand_among(tail, probe_hits(tail, rarest, next, at) & fresh, literal, length);
+  // A NUL in the tail's loads lies past those already read: the plain search
+  // from tail meets only starts that failed before, then the new ones.
+  return pair.block(tail, ~uint32_t{0} << (s - tail), &found) != 0 ? found : nullptr;
 }
 
 }  // namespace
@@ -517,14 +687,30 @@ const char* find_literal_within(const char* from, const char* end, const char* l
   if (length < 2 || end - from < static_cast<std::ptrdiff_t>(length + 31) || !has_avx2()) {
     return find_literal_within_plain(from, end, literal, length);
   }
-  const char* found = find_probes_within(from, end, literal, length);
-  return text_ends_before(from, found) ? nullptr : found;
+  return find_probes_within<false>(from, end, literal, length);
+}
+
+const char* find_literal_folded_within(const char* from, const char* end, const char* lowered,
+                                       std::size_t length) {
+  if (end == nullptr) {
+    return find_literal_folded(from, lowered, length);
+  }
+  if (length < 2 || end - from < static_cast<std::ptrdiff_t>(length + 31) || !has_avx2()) {
+    return find_literal_folded_within_plain(from, end, lowered, length);
+  }
+  return find_probes_within<true>(from, end, lowered, length);
 }
 #else
 const char* find_literal_within(const char* from, const char* end, const char* literal,
                                 std::size_t length) {
   return end == nullptr ? find_literal(from, literal, length)
                         : find_literal_within_plain(from, end, literal, length);
+}
+
+const char* find_literal_folded_within(const char* from, const char* end, const char* lowered,
+                                       std::size_t length) {
+  return end == nullptr ? find_literal_folded(from, lowered, length)
+                        : find_literal_folded_within_plain(from, end, lowered, length);
 }
 #endif
 
@@ -550,5 +736,5 @@ const char* find_must_text(const re_program* prog, const char* from, const char*
   }
   char lowered[RE_FOLDED_MUST_MAX];
   const int32_t length = re_must_text_bytes(prog, lowered, RE_FOLDED_MUST_MAX);
-  return find_literal_folded(from, lowered, static_cast<std::size_t>(length));
+  return find_literal_folded_within(from, end, lowered, static_cast<std::size_t>(length));
 }

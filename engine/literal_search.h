@@ -17,16 +17,20 @@ const char* find_literal_plain(const char* from, const char* literal, std::size_
 const char* find_literal_folded(const char* from, const char* lowered, std::size_t length);
 const char* find_literal_folded_plain(const char* from, const char* lowered, std::size_t length);
 
-// The same when the text's end is known (end = text + length, its NUL): no
-// NUL is looked for, blocks are read unaligned and never past end, and the
-// two bytes tested first are the literal's rarest by a table of byte
-// frequencies; a NUL before the place found still ends the text. A null end
-// is unknown, and find_literal searches. The plain search gives the same
-// answers with memchr.
+// The same when the text's end is known (end = text + length, its NUL):
+// blocks are read unaligned and never past end, the two bytes tested first
+// are the literal's rarest by a table of byte frequencies, and the NUL test
+// rides in the same loads: a NUL before the place found still ends the text.
+// A null end is unknown, and find_literal searches. The plain search gives
+// the same answers with memchr. The folded pair likewise for a folded literal.
 const char* find_literal_within(const char* from, const char* end, const char* literal,
                                 std::size_t length);
 const char* find_literal_within_plain(const char* from, const char* end, const char* literal,
                                       std::size_t length);
+const char* find_literal_folded_within(const char* from, const char* end, const char* lowered,
+                                       std::size_t length);
+const char* find_literal_folded_within_plain(const char* from, const char* end,
+                                             const char* lowered, std::size_t length);
 
 // Where the program's must-text stands first from `from` on, or null; a
 // folded one (see re_must_text_folded) in any case of its letters. end as

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/match_state.h"
+#include "engine/program.h"
 #include "engine/vector_code.h"
 
 // The vector paths read only inside the text they are given (see vector_code.h).
@@ -32,7 +33,8 @@ uint32_t prefix_key(const char* literal, int probe) {
 
 }  // namespace
 
-bool re_literal_set::assign(const char* const literals[], const int lengths[], int count) {
+bool re_literal_set::assign(const char* const literals[], const int lengths[], int count,
+                            const uint64_t folds[]) {
   *this = re_literal_set();
   if (count <= 0 || count > RE_LITSET_MAX) {
     return false;
@@ -43,7 +45,18 @@ bool re_literal_set::assign(const char* const literals[], const int lengths[], i
       *this = re_literal_set();
       return false;
     }
-    std::memcpy(bytes_[i], literals[i], static_cast<std::size_t>(n));
+    const uint64_t fold = folds != nullptr ? folds[i] : 0;
+    for (int j = 0; j < n; ++j) {
+      const unsigned char c = byte_at(literals[i], static_cast<std::size_t>(j));
+      const bool folded = (fold >> j & 1) != 0;
+      if (folded && !re_is_alpha(c)) {
+        *this = re_literal_set();
+        return false;
+      }
+      bytes_[i][j] = static_cast<char>(folded ? c | 0x20 : c);
+      fold_bits_[i][j] = static_cast<char>(folded ? 0x20 : 0);
+    }
+    folds_[i] = n < 64 ? fold & ((uint64_t{1} << n) - 1) : fold;
     length_[i] = static_cast<uint8_t>(n);
   }
   count_ = count;
@@ -54,33 +67,80 @@ bool re_literal_set::assign(const char* const literals[], const int lengths[], i
   return true;
 }
 
+namespace {
+
+uint64_t load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Whether text's n bytes are the literal's, each text byte with its fold bits
+// set first: eight at a time, the last eight overlapping.
+bool equal_folded(const char* text, const char* literal, const char* fold, std::size_t n) {
+  if (n < 8) {
+    for (std::size_t j = 0; j < n; ++j) {
+      if ((text[j] | fold[j]) != literal[j]) {
+        return false;
+      }
+    }
+    return true;
+  }
+  std::size_t j = 0;
+  for (; j + 8 < n; j += 8) {
+    if ((load8(text + j) | load8(fold + j)) != load8(literal + j)) {
+      return false;
+    }
+  }
+  j = n - 8;
+  return (load8(text + j) | load8(fold + j)) == load8(literal + j);
+}
+
+// How common a literal byte is as the search meets it: a folded letter
+// stands wherever either of its cases does.
+int commonness_of(unsigned char c, bool folded) {
+  return folded ? std::max(byte_commonness(c), byte_commonness(c ^ 0x20)) : byte_commonness(c);
+}
+
+}  // namespace
+
 bool re_literal_set::stands_at(int i, const char* text, std::size_t length, std::size_t p) const {
   return p <= length && length - p >= length_[i] &&
-         std::memcmp(text + p, bytes_[i], length_[i]) == 0;
+         equal_folded(text + p, bytes_[i], fold_bits_[i], length_[i]);
 }
 
 // Both tables list the literals grouped by one byte (counting sort), each
-// group in the order given.
+// group in the order given; a folded letter puts its literal in the groups
+// of both cases.
 void re_literal_set::build_tables() {
   int first_count[257] = {};
   int rare_count[257] = {};
+  uint64_t rare[4] = {};
+  const auto cases = [this](int i, int j, unsigned char out[2]) {
+    out[0] = static_cast<unsigned char>(bytes_[i][j]);
+    out[1] = static_cast<unsigned char>(out[0] ^ 0x20);
+    return (folds_[i] >> j & 1) != 0 ? 2 : 1;
+  };
   for (int i = 0; i < count_; ++i) {
     int best = 0;
+    const auto common = [this, i](int j) {
+      return commonness_of(static_cast<unsigned char>(bytes_[i][j]), (folds_[i] >> j & 1) != 0);
+    };
     for (int j = 1; j < length_[i]; ++j) {
-      if (byte_commonness(static_cast<unsigned char>(bytes_[i][j])) <
-          byte_commonness(static_cast<unsigned char>(bytes_[i][best]))) {
+      if (common(j) < common(best)) {
         best = j;
       }
     }
     rare_offset_[i] = static_cast<uint8_t>(best);
     max_rare_offset_ = std::max(max_rare_offset_, best);
-    ++first_count[static_cast<unsigned char>(bytes_[i][0]) + 1];
-    ++rare_count[static_cast<unsigned char>(bytes_[i][best]) + 1];
-  }
-  uint64_t rare[4] = {};
-  for (int i = 0; i < count_; ++i) {
-    const auto c = static_cast<unsigned char>(bytes_[i][rare_offset_[i]]);
-    rare[c >> 6] |= uint64_t{1} << (c & 63);
+    unsigned char c[2];
+    for (int k = 0, n = cases(i, 0, c); k < n; ++k) {
+      ++first_count[c[k] + 1];
+    }
+    for (int k = 0, n = cases(i, best, c); k < n; ++k) {
+      ++rare_count[c[k] + 1];
+      rare[c[k] >> 6] |= uint64_t{1} << (c[k] & 63);
+    }
   }
   rare_bytes_ = class_scan_of(rare);
   for (int c = 0; c < 256; ++c) {
@@ -96,15 +156,20 @@ void re_literal_set::build_tables() {
   std::copy(first_count, first_count + 256, first_fill);
   std::copy(rare_count, rare_count + 256, rare_fill);
   for (int i = 0; i < count_; ++i) {
-    by_first_[first_fill[static_cast<unsigned char>(bytes_[i][0])]++] = static_cast<uint8_t>(i);
-    by_rare_[rare_fill[static_cast<unsigned char>(bytes_[i][rare_offset_[i]])]++] =
-        static_cast<uint8_t>(i);
+    unsigned char c[2];
+    for (int k = 0, n = cases(i, 0, c); k < n; ++k) {
+      by_first_[first_fill[c[k]]++] = static_cast<uint8_t>(i);
+    }
+    for (int k = 0, n = cases(i, rare_offset_[i], c); k < n; ++k) {
+      by_rare_[rare_fill[c[k]]++] = static_cast<uint8_t>(i);
+    }
   }
 }
 
 // Literals sharing their leading bytes share a bucket. With more distinct
 // prefixes than buckets, neighbours in byte order go together, so that a
-// bucket's masks accept few byte combinations beyond its own.
+// bucket's masks accept few byte combinations beyond its own. A folded
+// letter's bucket accepts both its cases: they differ in the high nibble only.
 void re_literal_set::build_buckets() {
   probe_ = std::min(RE_LITSET_PROBE, shortest_);
   uint32_t keys[RE_LITSET_MAX];
@@ -127,6 +192,9 @@ void re_literal_set::build_buckets() {
       const auto c = static_cast<unsigned char>(bytes_[i][j]);
       low_nibbles_[j][c & 15] |= bit;
       high_nibbles_[j][c >> 4] |= bit;
+      if ((folds_[i] >> j & 1) != 0) {
+        high_nibbles_[j][(c ^ 0x20) >> 4] |= bit;
+      }
     }
   }
 }
@@ -225,6 +293,32 @@ bool has_avx2() {
 // only while its last probe byte lies at or before text[length]; where the
 // text has a NUL, positions from it on are dropped and the search ends.
 struct re_litset_kernels {
+  // One block's candidates in order (bit k: a literal's last probe byte at
+  // p + k, lanes[k] its buckets), up to the block's first NUL if nuls holds
+  // one: 1 found, 0 the text ended, -1 the search goes on. A candidate at
+  // bit k begins probe - 1 bytes before it.
+  static int settle(const re_literal_set& set, uint32_t candidates, uint32_t nuls,
+                    const uint8_t* lanes, int probe, const char* text, std::size_t length,
+                    std::size_t p, re_litset_hit* hit) {
+    std::size_t end = length;
+    if (nuls != 0) {
+      // The text ends at the NUL: a literal ending at or past it would cover it.
+      const int at = __builtin_ctz(nuls);
+      candidates &= (uint32_t{1} << at) - 1;
+      end = p + static_cast<std::size_t>(at);
+    }
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const int k = __builtin_ctz(candidates);
+      const std::size_t start = p + static_cast<std::size_t>(k) - static_cast<std::size_t>(probe - 1);
+      const int i = set.verify(lanes[k], text, end, start);
+      if (i >= 0) {
+        *hit = {start, i};
+        return 1;
+      }
+    }
+    return nuls != 0 ? 0 : -1;
+  }
+
   // 1: found; 0: the text ended at a NUL; -1: the plain search goes on from
   // *rest. As the AVX2 search below, 16 positions a block, one block a round.
   template <int Probe>
@@ -261,30 +355,16 @@ struct re_litset_kernels {
       for (int j = 0; j < Probe; ++j) {
         results[j] = fresh[j];
       }
-      auto candidates =
+      const auto candidates =
           static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(buckets, zero))) & 0xFFFFu;
       const auto nuls = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
-      std::size_t end = length;
-      if (nuls != 0) {
-        const int at = __builtin_ctz(nuls);
-        candidates &= (1u << at) - 1;  // a literal ending at or past the NUL would cover it
-        end = p + static_cast<std::size_t>(at);
-      }
-      if (candidates != 0) {
+      if ((candidates | nuls) != 0) {
         alignas(16) uint8_t lanes[kWidth];
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes), buckets);
-        for (; candidates != 0; candidates &= candidates - 1) {
-          const int k = __builtin_ctz(candidates);
-          const std::size_t start = p + static_cast<std::size_t>(k) - (Probe - 1);
-          const int i = set.verify(lanes[k], text, end, start);
-          if (i >= 0) {
-            *hit = {start, i};
-            return 1;
-          }
+        const int settled = settle(set, candidates, nuls, lanes, Probe, text, length, p, hit);
+        if (settled >= 0) {
+          return settled;
         }
-      }
-      if (nuls != 0) {
-        return 0;
       }
     }
     *rest = p - from >= Probe - 1 ? p - (Probe - 1) : from;
@@ -340,39 +420,22 @@ struct re_litset_kernels {
     return _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, zero), _mm256_cmpeq_epi8(buckets, zero));
   }
 
-  // One block's candidates in order, up to its NUL if it has one: 1 found,
-  // 0 the text ended, -1 the search goes on. A candidate at bit k begins
-  // Probe - 1 bytes before it.
+  // One block's candidates settled, as settle does.
   template <int Probe>
   __attribute__((target("avx2"))) static int settle32(const re_literal_set& set, __m256i buckets,
                                                       __m256i bytes, const char* text,
                                                       std::size_t length, std::size_t p,
                                                       re_litset_hit* hit) {
     const __m256i zero = _mm256_setzero_si256();
-    auto candidates =
+    const auto candidates =
         ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, zero)));
     const auto nuls = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, zero)));
-    std::size_t end = length;
-    if (nuls != 0) {
-      // The text ends at the NUL: a literal ending past it would cover it.
-      const int at = __builtin_ctz(nuls);
-      candidates &= ~uint32_t{0} >> (31 - at) >> 1;
-      end = p + static_cast<std::size_t>(at);
+    if ((candidates | nuls) == 0) {
+      return -1;
     }
-    if (candidates != 0) {
-      alignas(32) uint8_t lanes[32];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), buckets);
-      for (; candidates != 0; candidates &= candidates - 1) {
-        const int k = __builtin_ctz(candidates);
-        const std::size_t start = p + static_cast<std::size_t>(k) - (Probe - 1);
-        const int i = set.verify(lanes[k], text, end, start);
-        if (i >= 0) {
-          *hit = {start, i};
-          return 1;
-        }
-      }
-    }
-    return nuls != 0 ? 0 : -1;
+    alignas(32) uint8_t lanes[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), buckets);
+    return settle(set, candidates, nuls, lanes, Probe, text, length, p, hit);
   }
 
   // Two blocks a round, settled one by one only when either has a candidate
@@ -532,7 +595,15 @@ struct re_expander {
   bool failed;
   bool too_many;  // failed for the number of ways only: a lower limit may fit
   char prefix[RE_LITSET_MAX_LENGTH];
+  uint64_t folds;  // bit j: prefix[j] is a folded letter
 };
+
+// Writes the way's byte at position at.
+void put_byte(re_expander* e, int at, unsigned char c, bool folded) {
+  e->prefix[at] = static_cast<char>(c);
+  const uint64_t bit = uint64_t{1} << at;
+  e->folds = folded ? e->folds | bit : e->folds & ~bit;
+}
 
 // The distinct members of a small set, or 0 when it has more.
 int small_set_members(const unsigned char* list, unsigned char members[RE_EXPAND_SET_MAX]) {
@@ -555,8 +626,10 @@ void add_way(re_expander* e, int length, bool whole) {
     e->failed = true;  // a way that may begin with anything
     return;
   }
+  const uint64_t folds = length < 64 ? e->folds & ((uint64_t{1} << length) - 1) : e->folds;
   for (int i = 0; i < out->count; ++i) {
-    if (out->lengths[i] == length && std::memcmp(out->bytes[i], e->prefix, length) == 0) {
+    if (out->lengths[i] == length && out->folds[i] == folds &&
+        std::memcmp(out->bytes[i], e->prefix, length) == 0) {
       // An earlier way with the same literal stands wherever this one does.
       out->whole = out->whole && whole;
       return;
@@ -568,6 +641,7 @@ void add_way(re_expander* e, int length, bool whole) {
     return;
   }
   std::memcpy(out->bytes[out->count], e->prefix, static_cast<std::size_t>(length));
+  out->folds[out->count] = folds;
   out->lengths[out->count++] = length;
   out->whole = out->whole && whole;
 }
@@ -593,8 +667,17 @@ void walk(re_expander* e, const unsigned char* node, int length, int splits) {
           add_way(e, length, false);
           return;
         }
-        e->prefix[length++] = static_cast<char>(*c);
+        put_byte(e, length++, *c, false);
       }
+      node = re_next_node(node);
+      continue;
+    }
+    if (re_is_letter_pair(node)) {
+      if (length == RE_LITSET_MAX_LENGTH) {
+        add_way(e, length, false);
+        return;
+      }
+      put_byte(e, length++, re_operand(node)[0] | 0x20, true);
       node = re_next_node(node);
       continue;
     }
@@ -619,7 +702,7 @@ void walk(re_expander* e, const unsigned char* node, int length, int splits) {
       return;
     }
     for (int m = 0; m < count && !e->failed; ++m) {
-      e->prefix[length] = static_cast<char>(members[m]);
+      put_byte(e, length, members[m], false);
       walk(e, re_next_node(node), length + 1, count > 1 ? splits + 1 : splits);
     }
     return;
@@ -635,7 +718,7 @@ bool re_expand_literals(const re_program* prog, re_literal_expansion* out) {
   // Most ways split at most once per byte of the longest literal; each lower
   // limit leaves one split fewer per way.
   for (int limit = RE_LITSET_MAX_LENGTH; limit >= 0; --limit) {
-    re_expander e{out, limit, false, false, {}};
+    re_expander e{out, limit, false, false, {}, 0};
     out->count = 0;
     out->whole = true;
     walk(&e, prog->code + 1, 0, 0);

@@ -16,6 +16,8 @@
 //   sets larger than the masks tell apart, a search for each literal's rarest
 //   byte (found 32 at a time where the machine can). No path reads a byte
 //   outside text[from, length].
+// - A literal's letters may be folded: such a letter stands for either of its
+//   cases (an ignore-case word is one literal, not one per way of writing it).
 // - A set never allocates and is never written by a search: any number of
 //   threads may search one set at once.
 #ifndef FENNICK_ENGINE_LITERAL_SET_H
@@ -27,8 +29,8 @@
 #include "engine/class_scan.h"
 #include "engine/program.h"
 
-// Literals a set holds: a few dozen words, or the case variants of a short
-// word (an ignore-case 'holmes' is 64).
+// Literals a set holds: a few dozen words, or the ways of writing a few
+// short ones ('[Hh][Oo][Ll]' split at its sets other than letter pairs).
 constexpr int RE_LITSET_MAX = 64;
 // Bytes of one literal. The expansion cuts a longer way to this as a prefix.
 constexpr int RE_LITSET_MAX_LENGTH = 64;
@@ -53,14 +55,18 @@ struct re_litset_hit {
 
 class re_literal_set {
  public:
-  // Takes count literals, the preferred first. False (and an empty set) when
-  // count is 0 or above RE_LITSET_MAX, or a literal is empty, longer than
-  // RE_LITSET_MAX_LENGTH or holds a NUL.
-  bool assign(const char* const literals[], const int lengths[], int count);
+  // Takes count literals, the preferred first; folds, when given, marks
+  // literal i's folded letters (bit j: byte j is an ASCII letter that stands
+  // for either case). False (and an empty set) when count is 0 or above
+  // RE_LITSET_MAX, or a literal is empty, longer than RE_LITSET_MAX_LENGTH or
+  // holds a NUL, or a fold bit marks a byte that is no letter.
+  bool assign(const char* const literals[], const int lengths[], int count,
+              const uint64_t folds[] = nullptr);
 
   int count() const { return count_; }
   int length(int i) const { return length_[i]; }
-  const char* literal(int i) const { return bytes_[i]; }
+  const char* literal(int i) const { return bytes_[i]; }  // folded letters lower-cased
+  uint64_t folds(int i) const { return folds_[i]; }
   int shortest() const { return shortest_; }
 
   // The leftmost-first match from `from` on (see the contract above): true
@@ -77,7 +83,8 @@ class re_literal_set {
   // The path that `automatic` takes for this set.
   re_litset_path chosen_path() const;
 
-  // Whether literal i stands whole at text[p] inside text[0, length).
+  // Whether literal i stands whole at text[p] inside text[0, length), its
+  // folded letters in either case.
   bool stands_at(int i, const char* text, std::size_t length, std::size_t p) const;
 
  private:
@@ -99,7 +106,11 @@ class re_literal_set {
   bool vector_fits_ = false;  // the buckets tell the literals apart well enough
   re_litset_path path_ = re_litset_path::plain;  // what automatic runs, chosen once
   uint8_t length_[RE_LITSET_MAX] = {};
+  uint64_t folds_[RE_LITSET_MAX] = {};
   char bytes_[RE_LITSET_MAX][RE_LITSET_MAX_LENGTH] = {};
+  // Per literal byte, the bits a text byte gets before it is compared: 0x20
+  // for a folded letter (either case becomes the lower), else 0.
+  char fold_bits_[RE_LITSET_MAX][RE_LITSET_MAX_LENGTH] = {};
 
   // The vector paths: per leading byte, the buckets that accept each low and
   // high nibble there; per bucket, its literals in the order given.
@@ -109,14 +120,15 @@ class re_literal_set {
   uint8_t bucket_[RE_LITSET_BUCKETS][RE_LITSET_MAX] = {};
 
   // The plain path: the literals by first byte, each byte's in the order given
-  // (by_first_[first_begin_[c]] up to first_begin_[c + 1]).
+  // (by_first_[first_begin_[c]] up to first_begin_[c + 1]); a folded letter
+  // lists its literal under both cases.
   uint8_t first_begin_[257] = {};
-  uint8_t by_first_[RE_LITSET_MAX] = {};
+  uint8_t by_first_[2 * RE_LITSET_MAX] = {};
 
   // The rare-byte path: the literals by their rarest byte, with its offset;
   // those bytes as a class, found 32 at a time where the machine can.
   uint8_t rare_begin_[257] = {};
-  uint8_t by_rare_[RE_LITSET_MAX] = {};
+  uint8_t by_rare_[2 * RE_LITSET_MAX] = {};
   uint8_t rare_offset_[RE_LITSET_MAX] = {};
   int max_rare_offset_ = 0;
   re_class_scan rare_bytes_ = {};
@@ -127,12 +139,15 @@ class re_literal_set {
 // member of an IN_SET of at most RE_EXPAND_SET_MAX bytes starts a way of its
 // own) and choices, and ends at END (whole) or at the first node of any other
 // kind, where its literal becomes a prefix only.
+// A letter pair ('[Ss]', or any letter ignoring case) is a folded letter of
+// the way, not a split.
 struct re_literal_expansion {
   int count;
   // Each match is exactly one of the literals, the first in the order that
   // stands at the match's start; false: they are the matches' prefixes only.
   bool whole;
   int lengths[RE_LITSET_MAX];
+  uint64_t folds[RE_LITSET_MAX];  // as re_literal_set::assign takes them
   char bytes[RE_LITSET_MAX][RE_LITSET_MAX_LENGTH];
 };
 

@@ -1,6 +1,7 @@
-// Three strategies that answer most of their searches without the
+// Four strategies that answer most of their searches without the
 // interpreter: a set of literals that every match begins with (an
-// alternation of words, a word's case variants); a literal head, a run of one
+// alternation of words, ignoring case or not); a case-insensitive word,
+// found as the must-text; a literal head, a run of one
 // class and a literal tail ('H[a-z]*s'); and programs whose groups are found
 // in one pass ('([A-Z][a-z]+) ([A-Z][a-z]+)'). The interpreter confirms what
 // they cannot settle alone.
@@ -89,7 +90,9 @@ int prepare_literal_set(const re_matcher& m, void** data) {
     return 0;
   }
   re_literal_expansion expansion;
-  if (!re_expand_literals(m.prog, &expansion) || expansion.count < 2) {
+  // One literal is the literal strategy's, unless its letters are folded.
+  if (!re_expand_literals(m.prog, &expansion) ||
+      (expansion.count < 2 && expansion.folds[0] == 0)) {
     return 0;
   }
   int shortest = RE_LITSET_MAX_LENGTH;
@@ -104,7 +107,7 @@ int prepare_literal_set(const re_matcher& m, void** data) {
     literals[i] = expansion.bytes[i];
   }
   re_litset_plan plan;
-  if (!plan.set.assign(literals, expansion.lengths, expansion.count)) {
+  if (!plan.set.assign(literals, expansion.lengths, expansion.count, expansion.folds)) {
     return 0;
   }
   plan.whole = expansion.whole;
@@ -136,6 +139,34 @@ int find_literal_set(const re_find_call& call) {
     from = hit.start + 1;
   }
   return attempts.no_match();
+}
+
+// ---- a folded literal -------------------------------------------------------------
+// A case-insensitive program that is one word: its folded must-text, every
+// letter a letter pair, and nothing after it. The place where re_find found
+// the must-text is the match.
+
+int prepare_folded_literal(const re_matcher& m, void** /*data*/) {
+  const re_program* prog = m.prog;
+  if (!m.options.start_plan || prog->anchored || !re_must_text_folded(prog) ||
+      prog->must_len > RE_FOLDED_MUST_MAX ||
+      reinterpret_cast<const char*>(re_operand(m.first_node)) != prog->must_text) {
+    return 0;
+  }
+  const unsigned char* node = m.first_node;
+  int32_t covered = 0;
+  for (; node != nullptr && covered < prog->must_len; node = re_next_node(node)) {
+    covered +=
+        re_is_letter_pair(node)
+            ? 1
+            : static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(re_operand(node))));
+  }
+  return node != nullptr && re_opcode_of(node) == END && covered == prog->must_len ? 1 : 0;
+}
+
+int find_folded_literal(const re_find_call& call) {
+  return literal_match(call.text, call.must_at, static_cast<std::size_t>(call.matcher->prog->must_len),
+                       call.nspans, call.spans);
 }
 
 // ---- a literal, a run, a literal ------------------------------------------------------
@@ -205,6 +236,8 @@ int find_one_pass(const re_find_call& call) {
 
 const re_strategy re_strategy_literal_set{"literal set", prepare_literal_set, find_literal_set,
                                           release_plan<re_litset_plan>, false};
+const re_strategy re_strategy_folded_literal{"folded literal", prepare_folded_literal,
+                                             find_folded_literal, nullptr, false};
 const re_strategy re_strategy_run_between_literals{
     "run between literals", prepare_run_between_literals, find_run_between_literals,
     release_plan<re_class_run>, false};

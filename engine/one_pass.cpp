@@ -141,6 +141,8 @@ bool re_one_pass::assign(const re_program* prog) {
   return true;
 }
 
+namespace {
+
 // The end of the run of set's bytes from p on, up to length: sixteen bytes
 // at a time while they lie inside the text (its NUL, never a member, ends
 // any run), so that a short run costs no mispredicted loop exit.
@@ -167,6 +169,8 @@ std::size_t run_end(const uint64_t* set, const re_class_ranges& ranges, const ch
   }
   return p;
 }
+
+}  // namespace
 
 template <bool kVectors>
 bool re_one_pass::match_from(const char* text, std::size_t length, std::size_t s, int nspans,

@@ -8,7 +8,6 @@
 #include <new>
 
 #include "engine/class_run.h"
-
 #include "engine/strategy.h"
 
 namespace {
@@ -83,6 +82,13 @@ int find_general(const re_find_call& call) {
   return attempts.scan_from(first_start(call));
 }
 
+// The text's length: given, or measured from the offset on.
+std::size_t text_length(const re_find_call& call) {
+  return call.length >= 0
+             ? static_cast<std::size_t>(call.length)
+             : static_cast<std::size_t>(call.offset) + std::strlen(call.text + call.offset);
+}
+
 // ---- a class run ----------------------------------------------------------------------
 // A program that is one repeat: the first run of its bytes is the match, found
 // by the class scans alone. A text longer than offsets reach is left to the
@@ -102,13 +108,12 @@ int prepare_class_run(const re_matcher& m, void** data) {
   return 1;
 }
 
-void release_class_run(void* data) { re_mem_free(data); }
+// The plans are trivially destructible: releasing one returns its storage.
+void release_plan(void* data) { re_mem_free(data); }
 
 int find_class_run(const re_find_call& call) {
   const auto& run = *static_cast<const re_lone_run*>(call.matcher->strategy_data);
-  const std::size_t length =
-      call.length >= 0 ? static_cast<std::size_t>(call.length)
-                       : static_cast<std::size_t>(call.offset) + std::strlen(call.text + call.offset);
+  const std::size_t length = text_length(call);
   if (length > static_cast<std::size_t>(INT32_MAX)) {
     return find_general(call);
   }
@@ -120,8 +125,52 @@ int find_class_run(const re_find_call& call) {
   return literal_match(call.text, call.text + start, end - start, call.nspans, call.spans);
 }
 
-int prepare_run_before_literal(const re_matcher& m, void** /*data*/) {
-  return m.plain.lead_literal != nullptr ? 1 : 0;
+struct run_tail_plan {
+  re_run_tail run;
+  bool tail_is_must;
+};
+
+// A repeat before the must-text: when the two are the whole program, its
+// plan (re_run_tail) answers alone; otherwise the general scan's plan goes
+// from the must-text back to the run's start, and the interpreter confirms.
+int prepare_run_before_literal(const re_matcher& m, void** data) {
+  if (m.plain.lead_literal == nullptr) {
+    return 0;
+  }
+  run_tail_plan plan;
+  if (!plan.run.assign(m.prog)) {
+    return 1;
+  }
+  // The must-text's first place is the tail's, when the two are the same bytes.
+  plan.tail_is_must = !re_must_text_folded(m.prog) && m.prog->must_text != nullptr &&
+                      plan.run.tail_is(m.prog->must_text,
+                                       static_cast<std::size_t>(m.prog->must_len));
+  void* block = re_mem_alloc(sizeof(run_tail_plan));
+  if (block == nullptr) {
+    re_diagnose("out of memory for a strategy's plan");
+    return RE_ENOMEM;
+  }
+  *data = new (block) run_tail_plan(plan);
+  return 1;
+}
+
+int find_run_before_literal(const re_find_call& call) {
+  const auto* plan = static_cast<const run_tail_plan*>(call.matcher->strategy_data);
+  if (plan == nullptr) {
+    return find_general(call);
+  }
+  const re_run_tail* run = &plan->run;
+  const std::size_t length = text_length(call);
+  if (length > static_cast<std::size_t>(INT32_MAX)) {
+    return find_general(call);
+  }
+  std::size_t start = 0;
+  std::size_t end = 0;
+  if (!run->find(call.text, length, static_cast<std::size_t>(call.offset), &start, &end, true,
+                 plan->tail_is_must ? call.must_at : nullptr)) {
+    return no_match(call.nspans, call.spans);
+  }
+  return literal_match(call.text, call.text + start, end - start, call.nspans, call.spans);
 }
 int prepare_literal_choice(const re_matcher& m, void** /*data*/) {
   return m.plain.literal_count != 0 ? 1 : 0;
@@ -137,10 +186,10 @@ const re_strategy re_strategy_literal{"literal", prepare_literal, find_literal_s
 const re_strategy re_strategy_first_byte{"first byte", prepare_first_byte, find_first_byte,
                                          nullptr, false};
 const re_strategy re_strategy_class_run{"class run", prepare_class_run, find_class_run,
-                                        release_class_run, true};
+                                        release_plan, true};
 const re_strategy re_strategy_run_before_literal{"repeat before literal",
-                                                 prepare_run_before_literal, find_general,
-                                                 nullptr, true};
+                                                 prepare_run_before_literal,
+                                                 find_run_before_literal, release_plan, true};
 const re_strategy re_strategy_literal_choice{"literal choice", prepare_literal_choice,
                                              find_general, nullptr, true};
 const re_strategy re_strategy_first_bytes{"first-byte set", prepare_first_bytes, find_general,

@@ -14,13 +14,13 @@ namespace {
 // scan last, which serves every program.
 const re_strategy* const kStrategies[] = {
     &re_strategy_anchored,    &re_strategy_dfa_from_end,
-    &re_strategy_literal,     &re_strategy_literal_set,
+    &re_strategy_literal,     &re_strategy_folded_literal, &re_strategy_literal_set,
     &re_strategy_run_between_literals, &re_strategy_one_pass,
     &re_strategy_dfa,         &re_strategy_dfa_inner_literal,
     &re_strategy_first_byte,  &re_strategy_class_run,
     &re_strategy_run_before_literal, &re_strategy_literal_choice,
     &re_strategy_first_bytes, &re_strategy_general,
-    &re_strategy_dfa_any,
+    &re_strategy_dfa_any,     &re_strategy_dfa_inner_literal_any,
 };
 constexpr int kStrategyCount = static_cast<int>(sizeof kStrategies / sizeof kStrategies[0]);
 

@@ -196,11 +196,14 @@ extern const re_strategy re_strategy_dfa_from_end;   // "reverse DFA from the en
 extern const re_strategy re_strategy_dfa_inner_literal;  // "reverse DFA from a literal"
 extern const re_strategy re_strategy_dfa;            // "lazy DFA"
 extern const re_strategy re_strategy_dfa_any;        // "lazy DFA, any program"
+extern const re_strategy re_strategy_dfa_inner_literal_any;  // by tests alone: any lead
 
 // Strategies that answer most searches without the interpreter
 // (literal_strategies.cpp): a set of literals every match begins with, a
-// literal head and tail around a run of one class, groups found in one pass.
+// case-insensitive word, a literal head and tail around a run of one class,
+// groups found in one pass.
 extern const re_strategy re_strategy_literal_set;           // "literal set"
+extern const re_strategy re_strategy_folded_literal;        // "folded literal"
 extern const re_strategy re_strategy_run_between_literals;  // "run between literals"
 extern const re_strategy re_strategy_one_pass;              // "groups in one pass"
 

@@ -1,6 +1,7 @@
 // Fuzz target: the literal set's every path against a naive leftmost-first
 // search, and the shapes answered without the interpreter (a program's
-// expansion into literals, the class run, the one-pass groups) against
+// expansion into literals, the class run, a run before a tail, one repeat
+// alone, the one-pass groups) against
 // re_search. Input: HEAD NUL TEXT. HEAD is read twice: split at line feeds
 // into literals, and as an expression.
 #include <cstddef>

@@ -116,6 +116,12 @@ void CReplacementTemplate::Fail(int offset, std::string message) {
 std::string CReplacementTemplate::Expand(const std::string& text, const re_span* spans,
                                          int nspans) const {
   std::string out;
+  AppendExpansion(out, text.data(), text.size(), spans, nspans);
+  return out;
+}
+
+void CReplacementTemplate::AppendExpansion(std::string& out, const char* text, std::size_t length,
+                                           const re_span* spans, int nspans) const {
   for (const re_span& piece : m_pieces) {
     if (piece.start != kGroupPiece) {
       out.append(m_literals, static_cast<std::size_t>(piece.start),
@@ -126,13 +132,10 @@ std::string CReplacementTemplate::Expand(const std::string& text, const re_span*
       continue;
     }
     const re_span& span = spans[piece.end];
-    if (span.start >= 0 && span.end >= span.start &&
-        static_cast<std::size_t>(span.end) <= text.size()) {
-      out.append(text, static_cast<std::size_t>(span.start),
-                 static_cast<std::size_t>(span.end - span.start));
+    if (span.start >= 0 && span.end >= span.start && static_cast<std::size_t>(span.end) <= length) {
+      out.append(text + span.start, static_cast<std::size_t>(span.end - span.start));
     }
   }
-  return out;
 }
 
 std::string CReplacementTemplate::ReplaceMatches(

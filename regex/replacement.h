@@ -49,6 +49,10 @@ class FENNICK_API CReplacementTemplate {
   // group; a group that took no part (or lies beyond nspans) gives nothing.
   // Call only on a valid template.
   std::string Expand(const std::string& text, const re_span* spans, int nspans) const;
+  // The same appended to out, for a text of length bytes at text (a window
+  // of a longer one, say), which the spans count from.
+  void AppendExpansion(std::string& out, const char* text, std::size_t length,
+                       const re_span* spans, int nspans) const;
 
   // The whole text with each match in matches (span arrays, left to right,
   // none overlapping) replaced by its expansion.

@@ -198,10 +198,14 @@ std::unique_ptr<CTextSource> OpenText(const CliOptions& options, const CTextPlan
   return CTextSource::OfString(options.m_text);
 }
 
-// The name that starts a text's result lines, or none.
+// The name that starts a text's result lines, or none. --replace prints the
+// texts themselves, as sed does: named only with -H, unless it prints lines
+// as grep does (--matching).
 std::string FileNameOf(const CliOptions& options, const CTextPlan& plan) {
+  const bool named_by_default =
+      options.m_text_files.size() > 1 && (!options.m_replace || options.m_matching);
   const bool named = options.m_file_names == CliFileNames::kAlways ||
-                     (options.m_file_names == CliFileNames::kAuto && options.m_text_files.size() > 1);
+                     (options.m_file_names == CliFileNames::kAuto && named_by_default);
   if (!named) {
     return "";
   }
@@ -219,7 +223,8 @@ int Combined(int so_far, int status) {
 // Searches every text, several at once when there are several, and returns
 // the run's status; the output keeps the order of the texts.
 int SearchTexts(const CliOptions& options, const std::string& expression,
-                const CCompiledExpression& program, const CCliStreams& streams) {
+                const CCompiledExpression& program, const CCliStreams& streams,
+                const CReplacementTemplate* replacement = nullptr) {
   const std::vector<CTextPlan> texts = TextsOf(options);
   COrderedOutput output(streams.m_out, streams.m_err, texts.size());
   std::vector<int> statuses(texts.size(), kExitNoMatch);
@@ -239,7 +244,7 @@ int SearchTexts(const CliOptions& options, const std::string& expression,
         } else if (!output.Stopped()) {
           const CTextRun run{&options,    &expression, &program, FileNameOf(options, texts[slot]),
                              colour,      keep_stats ? &totals[slot] : nullptr,
-                             &output,     slot};
+                             &output,     slot,        replacement};
           statuses[slot] = RunText(run, *source);
         }
       } catch (const std::bad_alloc&) {
@@ -285,12 +290,23 @@ int SearchTexts(const CliOptions& options, const std::string& expression,
   return status;
 }
 
-// --replace and --trace: the one text (TEXT, or all of standard input) whole.
-int RunWholeText(const CliOptions& options, const std::string& expression,
-                 const CCliStreams& streams) {
+// --trace: the one text (TEXT, all of standard input, or the one --text-file) whole.
+int RunTrace(const CliOptions& options, const std::string& expression,
+             const CCliStreams& streams) {
   std::string text = options.m_text;
-  if (options.m_text_from_stdin) {
-    std::string error;
+  std::string error;
+  if (!options.m_text_files.empty() && options.m_text_files[0] != "-") {
+    std::unique_ptr<CTextSource> source = CTextSource::OfFile(options.m_text_files[0], error);
+    if (source != nullptr && (!source->ReadWhole() || !source->Error().empty())) {
+      error = source->Error();
+      source = nullptr;
+    }
+    if (source == nullptr) {
+      Complain(streams.m_err, error);
+      return kExitTrouble;
+    }
+    text.assign(source->Data(), static_cast<std::size_t>(source->Size()));
+  } else if (options.m_text_from_stdin || !options.m_text_files.empty()) {
     if (!ReadAll(streams.m_in_fd, "standard input", text, error)) {
       Complain(streams.m_err, error);
       return kExitTrouble;
@@ -299,11 +315,26 @@ int RunWholeText(const CliOptions& options, const std::string& expression,
   if (RefuseNul("text", text, streams.m_err)) {
     return kExitTrouble;
   }
-  const CReport report = options.m_trace ? BuildTraceReport(options, expression, text)
-                                         : BuildReplaceReport(options, expression, text);
+  const CReport report = BuildTraceReport(options, expression, text);
   const int status = Deliver(JoinedLines(report.m_out), report.m_status, streams);
   WriteText(streams.m_err, JoinedLines(report.m_err));
   return status;
+}
+
+// --replace: the expression and the template checked once, then every text.
+int RunReplaceTexts(const CliOptions& options, const std::string& expression,
+                    const CCliStreams& streams) {
+  const CCompiledExpression program(expression, options.m_search_options);
+  if (program.Result() < 0) {
+    return Deliver(RegexpErrorLine(program.Result()) + "\n", kExitTrouble, streams);
+  }
+  const CReplacementTemplate replacement(options.m_replacement, program.SpanCount());
+  if (!replacement.IsValid()) {
+    WriteText(streams.m_err,
+              JoinedLines(TemplateErrorLines(options.m_replacement, replacement)));
+    return kExitTrouble;
+  }
+  return SearchTexts(options, expression, program, streams, &replacement);
 }
 
 int RunOneShot(const CliOptions& options, const CCliStreams& streams) {
@@ -322,8 +353,11 @@ int RunOneShot(const CliOptions& options, const CCliStreams& streams) {
     const CReport report = BuildExplainReport(options, expression);
     return Deliver(JoinedLines(report.m_out), report.m_status, streams);
   }
-  if (options.m_replace || options.m_trace) {
-    return RunWholeText(options, expression, streams);
+  if (options.m_trace) {
+    return RunTrace(options, expression, streams);
+  }
+  if (options.m_replace) {
+    return RunReplaceTexts(options, expression, streams);
   }
   const CCompiledExpression program(expression, options.m_search_options);
   if (program.Result() < 0 && (Streams(options) || options.m_matching)) {

@@ -187,17 +187,20 @@ std::string ConflictOf(const CliOptions& options) {
   }
   const bool other_output = options.m_mode == CliMode::kDump || options.m_replace ||
                             options.m_spans || (WantsSearchReport(options) && !options.m_stats) ||
-                            options.m_matching || !options.m_text_files.empty();
+                            options.m_matching;
   if (options.m_explain && (other_output || options.m_stats)) {
     return "--explain takes no other output option";
   }
   if (options.m_trace && other_output) {
     return "--trace takes no other output option but --stats";
   }
+  if (options.m_trace && options.m_text_files.size() > 1) {
+    return "--trace follows one search: give one --text-file";
+  }
   if (options.m_replace && (options.m_mode == CliMode::kDump || options.m_spans ||
-                            options.m_count || options.m_json || options.m_show || options.m_why ||
-                            options.m_matching || !options.m_text_files.empty())) {
-    return "--replace goes only with --lines, --all and --stats";
+                            options.m_count || options.m_json || options.m_show || options.m_why)) {
+    return "--replace goes only with --lines, --all, --stats, --text-file and --matching (-n, -c, "
+           "-v, -o, -q)";
   }
   if (options.m_mode == CliMode::kDump && WantsSearchReport(options)) {
     return "--dump takes no search option";
@@ -252,7 +255,7 @@ CliParse CheckOperands(CliOptions options, std::vector<std::string> operands) {
   if (options.m_mode == CliMode::kDump && operands.size() > 1) {
     return Failure("--dump takes an EXPRESSION and no TEXT");
   }
-  if (options.m_explain && operands.size() > 1) {
+  if (options.m_explain && (operands.size() > 1 || !options.m_text_files.empty())) {
     return Failure("--explain takes an EXPRESSION and no TEXT");
   }
   const std::string conflict = ConflictOf(options);
@@ -356,7 +359,7 @@ std::string UsageText() {
          "       fennick-cli [OPTION]... [--] EXPRESSION --text-file FILE...\n"
          "       fennick-cli --dump [--] EXPRESSION\n"
          "       fennick-cli --explain [--] EXPRESSION\n"
-         "       fennick-cli --trace [--] EXPRESSION [TEXT]\n"
+         "       fennick-cli --trace [--] EXPRESSION [TEXT | --text-file FILE]\n"
          "       fennick-cli [--color=WHEN]  (on a terminal: the interactive workbench)\n"
          "Prints the lines of one Try it: the whole match, then one line per group\n"
          "(\"-\" for a group that took no part), or \"No match\", or \"Regexp Error: \"\n"
@@ -424,7 +427,11 @@ std::string UsageText() {
          "             its own and printed without its number. In TEMPLATE $0 to $99 and\n"
          "             ${N} are a group's text (0 the whole match; nothing for a group\n"
          "             that took no part), $$ is $, anything else is itself; any other\n"
-         "             $, or a group the expression lacks, is an error (status 2)\n"
+         "             $, or a group the expression lacks, is an error (status 2).\n"
+         "             Several files are printed one after another, as sed prints them,\n"
+         "             without their names unless -H; with --matching (or its switches)\n"
+         "             the selected lines are printed replaced, named as grep names\n"
+         "             them, and -o prints each non-empty match's replacement\n"
          "  --explain  print the expression's parts as the compiler parsed them, in\n"
          "             plain words, one a line, each indented under the part it is in,\n"
          "             with the bytes of the expression it stands for; takes no TEXT\n"
@@ -433,14 +440,15 @@ std::string UsageText() {
          "             node, the text's offset, and matched, failed (no choice was\n"
          "             left), backtracked (back to the newest open choice) or ended\n"
          "             (the match); as many lines as --stats counts steps, the first\n"
-         "             100000 of them when there are more (standard error says so)\n"
+         "             100000 of them when there are more (standard error says so);\n"
+         "             the text may be one --text-file\n"
          "  --dump     print the compiled program, one node a line, then its header\n"
          "  --help     print this help\n"
          "  --version  print the version\n"
          "  --         end of options; EXPRESSION and TEXT may then begin with '-'\n"
-         "--all, --count, --lines and --matching read the text as it arrives and print\n"
-         "each result once it is settled (--lines and --matching: once its line is\n"
-         "complete); --why, --stats and --show outside --lines read it whole.\n"
+         "--all, --count, --lines, --matching and --replace read the text as it arrives\n"
+         "and print each result once it is settled (--lines and --matching: once its\n"
+         "line is complete); --why, --stats and --show outside --lines read it whole.\n"
          "Exit status: 0 match (a line printed), 1 no match, 2 regexp error, usage\n"
          "error or a text that cannot be read (the others are still searched).\n";
 }

@@ -18,6 +18,10 @@ void COrderedOutput::Out(std::size_t slot, const std::string& line) { Write(slot
 
 void COrderedOutput::Err(std::size_t slot, const std::string& line) { Write(slot, line, true); }
 
+void COrderedOutput::OutBytes(std::size_t slot, const std::string& bytes) {
+  Write(slot, bytes, false, false);
+}
+
 void COrderedOutput::WriteOut(const std::string& text) {
   if (m_out_error == 0 && std::fwrite(text.data(), 1, text.size(), m_out) != text.size()) {
     m_out_error = errno != 0 ? errno : EIO;
@@ -37,22 +41,29 @@ void COrderedOutput::WriteHeld(Held& held) {
   held.err.clear();
 }
 
-void COrderedOutput::Write(std::size_t slot, const std::string& line, bool to_err) {
+// ended: the line gets its line feed.
+void COrderedOutput::Write(std::size_t slot, const std::string& line, bool to_err, bool ended) {
   std::unique_lock<std::mutex> lock(m_mutex);
   Held& held = m_held[slot];
   if (slot != m_head && held.out.size() + held.err.size() >= kMaxHeldBytes) {
     m_turn.wait(lock, [&] { return slot == m_head; });
   }
   if (slot != m_head) {
-    (to_err ? held.err : held.out).append(line).push_back('\n');
+    std::string& into = to_err ? held.err : held.out;
+    into.append(line);
+    if (ended) {
+      into.push_back('\n');
+    }
     return;
   }
   WriteHeld(held);
   if (to_err) {
     std::fflush(m_out);
     std::fprintf(m_err, "%s\n", line.c_str());
-  } else {
+  } else if (ended) {
     WriteOut(line + '\n');
+  } else {
+    WriteOut(line);
   }
 }
 

@@ -18,6 +18,8 @@ class COrderedOutput {
   // One line (without its line feed) of slot's standard output or error.
   void Out(std::size_t slot, const std::string& line);
   void Err(std::size_t slot, const std::string& line);
+  // Bytes of slot's standard output as they are, no line feed added.
+  void OutBytes(std::size_t slot, const std::string& bytes);
   // Before slot waits for input: what it has written reaches the reader.
   void Flush(std::size_t slot);
   // The slot has written all it will; the next slots' lines follow.
@@ -35,7 +37,7 @@ class COrderedOutput {
     std::string err;
     bool finished = false;
   };
-  void Write(std::size_t slot, const std::string& line, bool to_err);
+  void Write(std::size_t slot, const std::string& line, bool to_err, bool ended = true);
   void WriteHeld(Held& held);
   void WriteOut(const std::string& text);
 

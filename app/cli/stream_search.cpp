@@ -82,12 +82,12 @@ bool AddNode(const unsigned char* node, int position, CStreamReach& reach, int64
       width += 1;
       reach.m_look_ahead = kStrayByteReach;
       return true;
-    case MLINE_START:  // a line's start and end: what a line alone shows too
-    case MLINE_END:
     case GROUP_OPEN:
     case GROUP_CLOSE:
       operand_bytes = 1;
       return true;
+    case MLINE_START:  // a line's start and end: what a line alone shows too
+    case MLINE_END:
     case END:
     case ALT:
     case EMPTY:
@@ -134,9 +134,12 @@ class CFrontier {
 };
 
 // Forgets what lies before the next search's start, but for the look-behind.
-void KeepFrom(CTextSource& source, int64_t offset) {
+void KeepFrom(CTextSource& source, int64_t offset, const SettledVisitor& settled = nullptr) {
   const int64_t drop = std::min(offset - kLookBehind - source.Base(), source.Size());
   if (drop > 0) {
+    if (settled) {
+      settled(source.Data(), source.Base(), source.Base() + drop);
+    }
     source.Drop(drop);
   }
 }
@@ -183,12 +186,21 @@ CStreamReach StreamReachOf(const re_program& program) {
 }
 
 CStreamResult ForEachStreamMatch(const CCompiledExpression& program, CTextSource& source,
-                                 bool every, bool lines, const MatchVisitor& found) {
+                                 bool every, bool lines, const MatchVisitor& found,
+                                 const SettledVisitor& settled_visitor) {
   const CStreamReach reach = StreamReachOf(*program.Get());
   CFrontier frontier(reach);
   CStreamResult result;
   std::vector<re_span> spans(static_cast<std::size_t>(program.SpanCount()));
   int64_t offset = 0;  // the text offset of the next search
+  // What lies before the next search is settled: told, then more is read.
+  const auto grow = [&] {
+    if (settled_visitor) {
+      settled_visitor(source.Data(), source.Base(),
+                      std::min(offset, source.Base() + source.Size()));
+    }
+    return Grow(source, result);
+  };
   for (;;) {
     const int64_t settled = frontier.SettledBefore(source);
     const int64_t base = source.Base();
@@ -197,7 +209,7 @@ CStreamResult ForEachStreamMatch(const CCompiledExpression& program, CTextSource
       if (source.Ended()) {
         return result;
       }
-      if (!Grow(source, result)) {
+      if (!grow()) {
         return result;
       }
       continue;
@@ -218,8 +230,8 @@ CStreamResult ForEachStreamMatch(const CCompiledExpression& program, CTextSource
       }
       // Every start before settled failed for good.
       offset = std::max(offset, settled);
-      KeepFrom(source, offset);
-      if (!Grow(source, result)) {
+      KeepFrom(source, offset, settled_visitor);
+      if (!grow()) {
         return result;
       }
       continue;
@@ -235,14 +247,14 @@ CStreamResult ForEachStreamMatch(const CCompiledExpression& program, CTextSource
       // One character on: with UTF-8 the window must hold the whole of it.
       while ((program.Options() & RE_OPT_UTF8) != 0 && !source.Ended() &&
              match_end + kMaxCharacterBytes > source.Base() + source.Size()) {
-        if (!Grow(source, result)) {
+        if (!grow()) {
           return result;
         }
       }
       offset = source.Base() + StepPastEmpty(program, source.Data(), source.Size(),
                                              match_end - source.Base());
     }
-    KeepFrom(source, offset);
+    KeepFrom(source, offset, settled_visitor);
   }
 }
 
@@ -343,7 +355,9 @@ CStreamResult ForEachMatchedLine(const CCompiledExpression& program, CTextSource
     }
     const int64_t start = code > 0 ? base + spans[0].start : complete;
     const bool past_lines = start == end && source.Ended() && EndsLines(source);
-    if (start >= complete || past_lines) {
+    // Once the text has ended, a match at its very end is in its last line.
+    const bool beyond = code == 0 || (source.Ended() ? start > complete : start >= complete);
+    if (beyond || past_lines) {
       if (!pass_lines(complete) || source.Ended()) {
         return result;
       }

@@ -43,12 +43,18 @@ struct CStreamResult {
 using MatchVisitor =
     std::function<bool(const char* window, int64_t base, const std::vector<re_span>& spans)>;
 
+// The text before offset `to` holds no match but those handed over: the
+// window, its text offset, and `to`. Told before the window forgets any of
+// those bytes and before each wait for more of the text.
+using SettledVisitor = std::function<void(const char* window, int64_t base, int64_t to)>;
+
 // The first match, or with every set each match, left to right as --all
 // finds them in the whole text. With lines, the text is taken as its lines
 // (for a LineBound program): a match at the very end of a text that is empty
 // or ends with a line feed does not count, as no line starts there.
 CStreamResult ForEachStreamMatch(const CCompiledExpression& program, CTextSource& source,
-                                 bool every, bool lines, const MatchVisitor& found);
+                                 bool every, bool lines, const MatchVisitor& found,
+                                 const SettledVisitor& settled = nullptr);
 
 // A line: its bytes (a NUL just past them while the visitor runs), its
 // length and its number from 1. Return false to stop.

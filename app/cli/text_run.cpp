@@ -1,8 +1,9 @@
-// RunText: the matching-lines mode, --lines a line at a time, --all and
-// --count over a stream, and every other run over the whole text.
+// RunText: the matching-lines mode, --replace, --lines a line at a time,
+// --all and --count over a stream, and every other run over the whole text.
 #include "app/cli/text_run.h"
 
 #include "app/cli/cli.h"
+#include "app/cli/replace_report.h"
 #include "app/cli/report.h"
 #include "app/cli/stream_search.h"
 #include "app/cli/text_display.h"
@@ -59,11 +60,15 @@ int StreamStatus(const CPrinter& printer, const CTextSource& source, const CStre
 
 // grep's habits: the lines that hold a match (-v: that hold none), with
 // their numbers (-n), only their matches (-o), only their count (-c), or
-// nothing but the status (-q).
+// nothing but the status (-q); with --replace each printed line (or match)
+// replaced.
 int RunMatching(const CTextRun& run, CTextSource& source, const CPrinter& printer) {
   const CliOptions& options = *run.m_options;
+  // Lines without a match (-v) have nothing to replace.
+  const CReplacementTemplate* replacement =
+      options.m_replace && !options.m_invert ? run.m_template : nullptr;
   int64_t selected = 0;
-  const auto take = [&](const char* line, int64_t length, int64_t number,
+  const auto take = [&](const std::string& line, int64_t number,
                         const std::vector<std::string>* only) {
     ++selected;
     if (options.m_quiet) {
@@ -73,27 +78,41 @@ int RunMatching(const CTextRun& run, CTextSource& source, const CPrinter& printe
     if (!options.m_count_lines) {
       const std::string head = options.m_line_numbers ? std::to_string(number) + ":" : "";
       if (only == nullptr) {
-        printer.Out(head + std::string(line, static_cast<std::size_t>(length)));
+        printer.Out(head + line);
       } else {
         for (const std::string& match : *only) printer.Out(head + match);
       }
     }
     return !printer.Stopped();
   };
+  const bool prints = !options.m_count_lines && !options.m_quiet;
   const CStreamReach reach = StreamReachOf(*run.m_program->Get());
   CStreamResult result;
+  int search_code = 0;
   if (reach.LineBound() && !options.m_only_matching && run.m_totals == nullptr) {
     result = ForEachMatchedLine(
         *run.m_program, source, options.m_invert, options.m_line_numbers,
         [&](const char* line, int64_t length, int64_t number, bool matched) {
-          return matched == options.m_invert || take(line, length, number, nullptr);
+          if (matched == options.m_invert) {
+            return true;
+          }
+          std::string text(line, static_cast<std::size_t>(length));
+          if (replacement != nullptr && prints) {
+            const CMatches found = FindMatches(*run.m_program, text, true, nullptr);
+            if (found.m_result < 0) {
+              search_code = found.m_result;
+              return false;
+            }
+            text = replacement->ReplaceMatches(text, found.m_matches);
+          }
+          return take(text, number, nullptr);
         });
   } else {
-    int search_code = 0;
     result = ForEachLine(source, [&](char* line, int64_t length, int64_t number) {
-      const std::string text(line, static_cast<std::size_t>(length));
+      std::string text(line, static_cast<std::size_t>(length));
       const CMatches found =
-          FindMatches(*run.m_program, text, options.m_only_matching, run.m_totals);
+          FindMatches(*run.m_program, text, options.m_only_matching || replacement != nullptr,
+                      run.m_totals);
       if (found.m_result < 0) {
         search_code = found.m_result;
         return false;
@@ -103,15 +122,21 @@ int RunMatching(const CTextRun& run, CTextSource& source, const CPrinter& printe
       }
       std::vector<std::string> only;
       for (const auto& spans : found.m_matches) {
-        if (options.m_only_matching && spans[0].end > spans[0].start) {
-          only.push_back(text.substr(static_cast<std::size_t>(spans[0].start),
-                                     static_cast<std::size_t>(spans[0].end - spans[0].start)));
+        if (!options.m_only_matching || spans[0].end <= spans[0].start) {
+          continue;
         }
+        only.push_back(replacement != nullptr
+                           ? replacement->Expand(text, spans.data(), static_cast<int>(spans.size()))
+                           : text.substr(static_cast<std::size_t>(spans[0].start),
+                                         static_cast<std::size_t>(spans[0].end - spans[0].start)));
       }
-      return take(line, length, number, options.m_only_matching ? &only : nullptr);
+      if (replacement != nullptr && !options.m_only_matching) {
+        text = replacement->ReplaceMatches(text, found.m_matches);
+      }
+      return take(text, number, options.m_only_matching ? &only : nullptr);
     });
-    result.m_code = result.m_code < 0 ? result.m_code : search_code;
   }
+  result.m_code = result.m_code < 0 ? result.m_code : search_code;
   if (result.m_code < 0) {
     printer.Out(RegexpErrorLine(result.m_code));
   } else if (options.m_count_lines && !options.m_quiet && !result.m_source_failed) {
@@ -214,6 +239,9 @@ int RunText(const CTextRun& run, CTextSource& source) {
   const CliOptions& options = *run.m_options;
   if (options.m_matching) {
     return RunMatching(run, source, printer);
+  }
+  if (options.m_replace) {
+    return RunReplace(run, source);
   }
   if (options.m_lines) {
     return RunLines(run, source, printer);

@@ -11,6 +11,8 @@
 #include "app/cli/search_report.h"
 #include "app/cli/text_source.h"
 
+class CReplacementTemplate;
+
 struct CTextRun {
   const CliOptions* m_options = nullptr;
   const std::string* m_expression = nullptr;
@@ -20,6 +22,7 @@ struct CTextRun {
   CSearchTotals* m_totals = nullptr;  // --stats, --why: what the searches did
   COrderedOutput* m_output = nullptr;
   std::size_t m_slot = 0;
+  const CReplacementTemplate* m_template = nullptr;  // --replace: checked against the program
 };
 
 // Searches source and prints its results; returns its exit status.

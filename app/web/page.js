@@ -7,13 +7,13 @@
 'use strict';
 
 // Results follow the fields this long after the last key; after a quick
-// search (its answer shown within kQuickSearchMs, as a megabyte's hundreds
-// of thousands of matches are), a shorter pause: the search runs in the
-// worker, and a key that comes while it runs hands the next search to the
+// search (its answer shown within kQuickSearchMs, as a megabyte's million
+// matches are, on a busy machine too), a shorter pause: the search runs in
+// the worker, and a key that comes while it runs hands the next search to the
 // spare worker, so typing stays smooth.
 const kLivePauseMs = 250;
 const kQuickPauseMs = 100;
-const kQuickSearchMs = 200;
+const kQuickSearchMs = 300;
 // "Searching..." appears only for a search slower than this, so a quick one
 // does not flicker.
 const kBusyNoticeMs = 120;
@@ -577,7 +577,20 @@ function charMatches(view) {
   }
   const {map, found} = view;
   const pairs = 2 * found.groupCount;
+  if (map.ascii && pairs === 2) {
+    // A byte is a character, and matches never overlap: the spans are the marks.
+    view.charMatches = found.spans;
+    return found.spans;
+  }
   const marks = new Int32Array(2 * found.matches);
+  if (map.ascii) {
+    for (let m = 0; m < found.matches; ++m) {
+      marks[2 * m] = found.spans[m * pairs];
+      marks[2 * m + 1] = found.spans[m * pairs + 1];
+    }
+    view.charMatches = marks;
+    return marks;
+  }
   let cursor = 0;
   for (let m = 0; m < found.matches; ++m) {
     const from = Math.max(map.floor(found.spans[m * pairs]), cursor);

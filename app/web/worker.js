@@ -1,10 +1,11 @@
 // The search worker: a long text or a heavy expression runs here, so the page
 // never freezes. One request at a time; the page ends a worker whose search it
-// no longer needs and starts a fresh one. A request is the expression, its
-// options and every sample, and what the open panels want; the answer is the
-// first sample's Try it (the dialog's lines), every match of each sample, the
-// program listing, and as wanted the explanation, each sample replaced, and
-// the steps of one sample's first search.
+// no longer needs and hands the next request to a spare one, loaded
+// beforehand. A request is the expression, its options and every sample, and
+// what the open panels want; the answer is the first sample's Try it (the
+// dialog's lines), every match of each sample, the program listing, and as
+// wanted the explanation, each sample replaced, and the steps of one sample's
+// first search. Each sample's UTF-8 is kept for the next request.
 'use strict';
 importScripts('fennick_api.js', 'fennick.js');
 

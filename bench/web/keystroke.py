@@ -26,7 +26,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 # The 1 MB sample: 65,536 lines of prose-like words, one "fox" each.
 SAMPLE = "quick brown fox " * 65536 + "the end"
 # Each expression is typed but for its last character, which is the timed key.
-EXPRESSIONS = ["end$", "fox", r"\w+"]
+EXPRESSIONS = ["end$", "fox", r"(\w+) fox", r"\w+", "."]
 RUNS = 5
 WAIT_S = 120
 

@@ -138,6 +138,7 @@ TEST(CliStream, SameOutputAsTheWholeText) {
       {"--json", "--all"},  {"-n"},        {"-c"},                 {"-vc"},
       {"-on"},
       {"--utf8", "--all", "--spans"}, {"-i", "--multiline", "-n"},
+      {"--replace", "<$0>"}, {"--lines", "--replace", "[$0]"}, {"-on", "--replace", "($0)"},
   };
   for (const std::string& expression : expressions) {
     for (const Arguments& mode : modes) {
@@ -169,6 +170,15 @@ TEST(CliStream, ResultsArriveBeforeTheInputEnds) {
       {"a matching line", {"-n", "b"}, "ab\nc\n", "1:ab\n", "b\n", "1:ab\n3:b\n"},
       {"a settled match", {"--all", "a"}, "xa-", "a\n", "a", "a\na\n"},
       {"a match the next byte settles", {"--all", "a+"}, "aa-", "aa\n", "", "aa\n"},
+      {"a replaced line", {"--replace", "<$0>", "\\d+"}, "tel 555\nfax", "tel <555>\n", " 1\n",
+       "tel <555>\nfax <1>\n"},
+      {"the text up to a settled match", {"--replace", "#", "a"}, "xa-", "x#", "a", "x#-#\n"},
+      {"a line replaced", {"--lines", "--replace", "<$0>", "b$"}, "ab\nc", "a<b>\n", "b\n",
+       "a<b>\nc<b>\n"},
+      {"lines replaced by one search", {"--lines", "--replace", "<$0>", "b"}, "ab\nc", "a<b>\n",
+       "b\n", "a<b>\nc<b>\n"},
+      {"a matching line replaced", {"-n", "--replace", "<$0>", "b"}, "ab\nc\n", "1:a<b>\n", "b\n",
+       "1:a<b>\n3:<b>\n"},
   };
   // Into a pipe, and onto a terminal, as a person watching a log sees it.
   for (const bool terminal : {false, true}) {
@@ -308,6 +318,9 @@ TEST(CliStreamFormerBugs, EachRowNamesTheFault) {
        "{\"outcome\":\"match\",\"spans\":[{\"start\":0,\"end\":5,\"text\":\"caf\xC3\xA9\"}]}\n", 0},
       {"--all stepped one byte into a UTF-8 character after an empty match",
        {"--utf8", "--all", "--spans", "x*"}, "\xC3\xA9", "0 0\n2 2\n", 0},
+      {"a match at the very end of a last line without a line feed was not its line's",
+       {"-n", "\\>"}, "b\na", "1:b\n2:a\n", 0},
+      {"the same under --multiline", {"--multiline", "-c", "$"}, "b\na", "2\n", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);

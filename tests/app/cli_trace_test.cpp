@@ -3,6 +3,7 @@
 // 100000 kept of a longer search, and the search's exit status.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -96,6 +97,47 @@ TEST(CliTrace, TheFirstHundredThousandOfALongerSearch) {
       << result.err;
   EXPECT_EQ(StepsOf(result.err), 240007);
   EXPECT_EQ(result.status, 0);
+}
+
+// The one text of a --text-file traced as the same text given as TEXT.
+TEST(CliTrace, OneTextFile) {
+  const TempFolder folder;
+  const std::string text = "tel 555-0199\nfax 555-0123";
+  const std::string path = folder.Path() + "/text.txt";
+  std::ofstream(path, std::ios::binary) << text;
+  const std::string nul = folder.Path() + "/nul.txt";
+  std::ofstream(nul, std::ios::binary) << std::string("a\0b", 3);
+  const ProcessResult argument = RunCli({"--trace", "--stats", "f\\w+ \\d+", text});
+  ASSERT_EQ(argument.status, 0);
+  for (const Arguments& file : {Arguments{"--text-file", path}, Arguments{"--text-file", "-"}}) {
+    SCOPED_TRACE(file[1]);
+    const ProcessResult traced =
+        RunCli({"--trace", "--stats", "f\\w+ \\d+", file[0], file[1]}, text);
+    EXPECT_EQ(traced.out, argument.out);
+    EXPECT_EQ(traced.status, 0);
+    EXPECT_EQ(StepsOf(traced.err), StepsOf(argument.err));
+  }
+  const struct {
+    const char* title;
+    Arguments arguments;
+    std::string err;
+  } refusals[] = {
+      {"two files", {"--trace", "a", "--text-file", path, "--text-file", path},
+       "fennick-cli: --trace follows one search: give one --text-file (see fennick-cli --help)\n"},
+      {"a missing file", {"--trace", "a", "--text-file", folder.Path() + "/gone"},
+       "fennick-cli: cannot read '" + folder.Path() + "/gone': No such file or directory\n"},
+      {"a NUL byte", {"--trace", "a", "--text-file", nul},
+       "fennick-cli: '" + nul + "' holds a NUL byte at offset 1, which the engine cannot take\n"},
+      {"--explain takes no text", {"--explain", "a", "--text-file", path},
+       "fennick-cli: --explain takes an EXPRESSION and no TEXT (see fennick-cli --help)\n"},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.title);
+    const ProcessResult refused = RunCli(refusal.arguments);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, refusal.err);
+    EXPECT_EQ(refused.status, 2);
+  }
 }
 
 TEST(CliTrace, ErrorsAndRefusals) {

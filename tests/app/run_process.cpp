@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -29,6 +30,10 @@ constexpr int kQuietLimitMs = 30000;
 // While input waits for the line editor to take the terminal over, the
 // terminal's mode is looked at again this often.
 constexpr int kModePollMs = 5;
+
+// While a piece of input waits for the program to read the one before, the
+// pipe is looked at again this often.
+constexpr int kPiecePollMs = 1;
 
 // Whether the program reads the terminal a key at a time, as a line editor
 // does while it edits a line; the master side sees the slave's settings.
@@ -97,8 +102,15 @@ std::size_t FeedAllowed(const std::string& input, bool feed_is_out, const Proces
 // gets each line only once the line editor reads keys: a line typed while the
 // terminal is still in its plain mode would be echoed and read that way.
 // False when the program went quiet for kQuietLimitMs.
+// Whether the pipe `feed` still holds bytes the program has not read.
+bool Unread(int feed) {
+  int waiting = 0;
+  return ioctl(feed, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
 bool Pump(int feed, const std::string& input, bool feed_is_out, int out, int err,
-          const std::vector<std::string>& prompts, ProcessResult& result) {
+          const std::vector<std::string>& prompts, ProcessResult& result,
+          std::size_t piece_bytes = 0) {
   std::size_t fed = 0;
   bool feeding = feed >= 0;
   if (feeding && input.empty() && !feed_is_out) {
@@ -114,9 +126,12 @@ bool Pump(int feed, const std::string& input, bool feed_is_out, int out, int err
     fds[1].fd = err_open ? err : -1;
     const std::size_t allowed = FeedAllowed(input, feed_is_out, result, prompts);
     const bool due = feeding && fed < allowed;
-    const bool held = due && feed_is_out && !prompts.empty() && !ReadsKeys(feed);
+    const bool held_by_mode = due && feed_is_out && !prompts.empty() && !ReadsKeys(feed);
+    const bool held_by_piece = due && piece_bytes != 0 && Unread(feed);
+    const bool held = held_by_mode || held_by_piece;
+    const int wait_ms = held_by_piece ? kPiecePollMs : held ? kModePollMs : kQuietLimitMs;
     fds[2].fd = due && !held ? feed : -1;
-    const int ready = poll(fds, 3, held ? kModePollMs : kQuietLimitMs);
+    const int ready = poll(fds, 3, wait_ms);
     if (ready < 0) {
       if (errno == EINTR) {
         continue;
@@ -124,7 +139,7 @@ bool Pump(int feed, const std::string& input, bool feed_is_out, int out, int err
       return true;
     }
     if (ready == 0) {
-      quiet_ms += held ? kModePollMs : kQuietLimitMs;
+      quiet_ms += wait_ms;
       if (quiet_ms < kQuietLimitMs) {
         continue;
       }
@@ -147,7 +162,8 @@ bool Pump(int feed, const std::string& input, bool feed_is_out, int out, int err
     if (fds[2].revents != 0) {
       // No more than poll promised room for: a program that prints while it
       // reads must not find both ends waiting on a full pipe.
-      const std::size_t room = allowed - fed < kChunk ? allowed - fed : kChunk;
+      const std::size_t most = piece_bytes != 0 && piece_bytes < kChunk ? piece_bytes : kChunk;
+      const std::size_t room = allowed - fed < most ? allowed - fed : most;
       const ssize_t put = write(feed, input.data() + fed, room);
       if (put > 0) {
         fed += static_cast<std::size_t>(put);
@@ -209,7 +225,7 @@ ProcessResult RunOnPipes(const std::string& path, const std::vector<std::string>
   close(err[1]);
   ProcessResult result;
   const std::string feed = input.kind == StdinKind::kBytes ? input.bytes : std::string();
-  const bool ended = Pump(in[1], feed, false, out[0], err[0], {}, result);
+  const bool ended = Pump(in[1], feed, false, out[0], err[0], {}, result, input.piece_bytes);
   if (!ended) {
     kill(child, SIGKILL);
   }

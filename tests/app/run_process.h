@@ -24,6 +24,10 @@ struct ProcessInput {
   std::vector<std::string> prompts;
   // Changes to the child's environment: "NAME=value" sets, "NAME" unsets.
   std::vector<std::string> environment;
+  // kBytes: when not 0, the pipe gets at most this many bytes at a time, each
+  // piece only once the program has read the one before, so that every read
+  // of the program returns at most this many.
+  std::size_t piece_bytes = 0;
 };
 
 struct ProcessResult {

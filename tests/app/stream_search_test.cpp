@@ -57,7 +57,7 @@ std::vector<std::string> LinesOf(const std::string& text) {
 const char* const kExpressions[] = {
     "a",  "ab",   "a*",  "x*",      "a+b", "\\<a", "a\\>", "b$",       "^a",  "a|b|",
     "(a)(b)?", "[^\\n]*b", ".", "a.b", "\\d+-\\d+", "\\w+", "\\W", "(ab|a)c?", "", "\\s+",
-    "[ab]+c", "aaa", "a?a?b",
+    "[ab]+c", "aaa", "a?a?b", "^(ab)*.*", "($[^a]+)|(a)", "\\>", "$",
 };
 
 // Plain bytes, and bytes of UTF-8 whole and cut: \xC3\xA9 is one character,
@@ -177,22 +177,27 @@ TEST(StreamSearch, ReachOfAProgram) {
     int64_t max_length;  // -1: unbounded
     const char* consumed;
     const char* not_consumed;
+    unsigned options;
   } cases[] = {
-      {"abc", true, 3, "abc", "d\n"},
-      {"a(b|cd)e", true, 5, "abcde", "f"},
-      {"[^a]", false, 4, "b\n", "a"},
-      {"\\D", false, 4, "a\n", "5"},
-      {"\\d", true, 4, "5", "a\n"},
-      {".", false, 4, "a\n\xff", ""},
-      {"a*", true, -1, "a", "b"},
-      {"(ab)+", true, -1, "ab", "c"},
-      {"^a", false, 1, "a", "b"},
-      {"a$", false, 1, "a", "b"},
-      {"\\<a\\>", true, 1, "a", "b"},
+      {"abc", true, 3, "abc", "d\n", 0},
+      {"a(b|cd)e", true, 5, "abcde", "f", 0},
+      {"[^a]", false, 4, "b\n", "a", 0},
+      {"\\D", false, 4, "a\n", "5", 0},
+      {"\\d", true, 4, "5", "a\n", 0},
+      {".", false, 4, "a\n\xff", "", 0},
+      {"a*", true, -1, "a", "b", 0},
+      {"(ab)+", true, -1, "ab", "c", 0},
+      {"^a", false, 1, "a", "b", 0},
+      {"a$", false, 1, "a", "b", 0},
+      {"\\<a\\>", true, 1, "a", "b", 0},
+      // A line's ^ and $ take no operand: the walk read a byte of the next
+      // node as one, lost its way and missed the repetition after them.
+      {"^(ab)*.*", false, -1, "ab\n", "", RE_OPT_MULTILINE},
+      {"a$b*", true, -1, "ab", "\n", RE_OPT_MULTILINE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expression);
-    const CCompiledExpression program(c.expression);
+    const CCompiledExpression program(c.expression, c.options);
     ASSERT_GE(program.Result(), 0);
     const CStreamReach reach = StreamReachOf(*program.Get());
     EXPECT_EQ(reach.LineBound(), c.line_bound);

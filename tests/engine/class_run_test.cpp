@@ -168,6 +168,71 @@ TEST(ClassRun, FindsHeadsAcrossBlocks) {
   }
 }
 
+// ---- a run and a tail -----------------------------------------------------------
+
+TEST(RunTail, TakesItsShapeOnly) {
+  struct Case {
+    const char* expr;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"[a-zA-Z]+ing", true}, {"\\w+nn", true},   {"[a-z]*s", true},   {"x*x", true},
+      {"H[a-z]*s", false},    {"[a-z]+", false},    {"[a-z]+s$", false}, {"([a-z]+)s", false},
+      {"[a-z]+s|x", false},   {"[a-z]+[st]", false},
+  };
+  for (const Case& c : cases) {
+    re_program* prog = nullptr;
+    ASSERT_EQ(re_compile(&prog, c.expr), RE_OK) << c.expr;
+    re_run_tail run;
+    EXPECT_EQ(run.assign(prog), c.taken) << c.expr;
+    re_release(prog);
+  }
+}
+
+// Tails inside runs, after runs too short, overlapping themselves, and a NUL
+// inside the text, from every offset, plainly and with vectors.
+TEST(RunTail, MatchesAsTheMatcherDoes) {
+  const char* const exprs[] = {"[a-z]+ing", "\\w+nn", "[a-z]*s",  "x*x",
+                               "[^ ]+ab",   "a+aa",    "[b-z]+ab", "[a-z]+ing ing"};
+  std::mt19937 random(43);
+  const char* const pieces[] = {"ing", "nn", "s", "x", "ab", "a", " ", "Z", "singing", "inging"};
+  for (const char* expr : exprs) {
+    re_program* prog = nullptr;
+    ASSERT_EQ(re_compile(&prog, expr), RE_OK) << expr;
+    re_run_tail run;
+    ASSERT_TRUE(run.assign(prog)) << expr;
+    for (int round = 0; round < 200; ++round) {
+      std::string text;
+      while (text.size() < 60) {
+        text += random() % 3 == 0 ? std::string(1 + random() % 20, 'a' + random() % 26)
+                                  : std::string(pieces[random() % 10]);
+      }
+      text.resize(random() % 61);
+      if (random() % 6 == 0 && !text.empty()) {
+        text[random() % text.size()] = '\0';
+      }
+      const auto bytes = Exact(text);
+      const auto size = static_cast<int32_t>(text.size());
+      for (int32_t from = 0; from <= size; ++from) {
+        re_span want{-1, -1};
+        const int matched = re_search(prog, bytes.get(), size, from, 1, &want, nullptr);
+        for (const bool vectors : {false, true}) {
+          std::size_t start = 0;
+          std::size_t end = 0;
+          const bool found = run.find(bytes.get(), text.size(), static_cast<std::size_t>(from),
+                                      &start, &end, vectors);
+          ASSERT_EQ(found, matched == 1) << expr << " in \"" << text << "\" from " << from;
+          if (found) {
+            EXPECT_EQ(static_cast<int32_t>(start), want.start) << expr << " in \"" << text << "\"";
+            EXPECT_EQ(static_cast<int32_t>(end), want.end) << expr << " in \"" << text << "\"";
+          }
+        }
+      }
+    }
+    re_release(prog);
+  }
+}
+
 // ---- one repeat ----------------------------------------------------------------
 
 TEST(LoneRun, TakesItsShapeOnly) {

@@ -35,14 +35,6 @@ Matcher Force(const re_program* prog, const char* strategy, std::size_t cache_by
   return Matcher(raw);
 }
 
-// nspans span entries, each untouched until a search writes it.
-equivalence::Outcome Untouched(int nspans) {
-  equivalence::Outcome out;
-  out.spans.assign(static_cast<std::size_t>(nspans),
-                   re_span{equivalence::kUntouched, equivalence::kUntouched});
-  return out;
-}
-
 // re_find on the matcher against re_search, from every offset, with no span,
 // the whole match, and every group plus one.
 void ExpectSameFromEveryOffset(const re_program* prog, const re_matcher* matcher,
@@ -53,8 +45,8 @@ void ExpectSameFromEveryOffset(const re_program* prog, const re_matcher* matcher
   for (int32_t offset = 0; offset <= length; ++offset) {
     for (const int nspans : {0, 1, groups + 1}) {
       for (const int32_t given : {int32_t{-1}, length}) {
-        equivalence::Outcome want = Untouched(nspans);
-        equivalence::Outcome got = Untouched(nspans);
+        equivalence::Outcome want = equivalence::Untouched(nspans);
+        equivalence::Outcome got = equivalence::Untouched(nspans);
         want.result = re_search(prog, text.c_str(), given, offset, nspans,
                                 nspans > 0 ? want.spans.data() : nullptr, nullptr);
         got.result = re_find(matcher, scratch, text.c_str(), given, offset, nspans,
@@ -170,16 +162,19 @@ TEST(DfaStrategy, ReverseFromALiteralFindsWhatSearchFinds) {
     const char* expression;
     unsigned options;
     const char* text;
+    bool chosen;  // re_prepare picks the strategy (else another serves it better)
   } rows[] = {
-      {"[a-z]+:\\d", 0, "ab:x cd:5"},           // the first start's end fails
-      {"[a-z]+:\\d", 0, "12:3 ab:4"},           // nothing before the first colon
-      {"[a-z]+-\\d+", 0, "-a--b-c-9x-1-"},      // the literal stands often
-      {"\\<[a-z]+@x", 0, "ya@b ab@x"},
-      {"[A-Z][a-z]+ Holmes", 0, "Mr Sherlock Holmes and A Holmes"},
-      {"\\w+@\\w+\\.com", 0, "a@b.org x@y.com"},
-      {"[a-z]*=([0-9]+)", 0, "=x a=12 b=3"},     // a group inside the match
-      {"[^@]+@\\w", RE_OPT_UTF8, "\xc3\xa9@x \xff@y"},
-      {"[a-z]+ \\d$", RE_OPT_MULTILINE, "ab 1x\ncd 2\n"},
+      {"[A-Z][a-z]+:\\d", 0, "Ab:x Cd:5", true},       // the first start's end fails
+      {"[A-Z][a-z]+:\\d", 0, "12:3 Ab:4", true},       // nothing before the first colon
+      {"[a-z]+:\\d", 0, "ab:x cd:5", false},
+      {"[a-z]+-\\d+", 0, "-a--b-c-9x-1-", false},      // the literal stands often
+      {"\\<[a-z]+@x", 0, "ya@b ab@x", true},
+      {"[A-Z][a-z]+ Holmes", 0, "Mr Sherlock Holmes and A Holmes", true},
+      {"\\w+@\\w+\\.com", 0, "a@b.org x@y.com", true},
+      {"[a-z]*=([0-9]+)", 0, "=x a=12 b=3", false},     // a group inside the match
+      {"[^@]+@\\w", RE_OPT_UTF8, "\xc3\xa9@x \xff@y", false},
+      {"x[^@]+@\\w", RE_OPT_UTF8, "x\xc3\xa9@ x\xff@y", true},
+      {"[a-z]+ \\d$", RE_OPT_MULTILINE, "ab 1x\ncd 2\n", false},
   };
   Scratch scratch = NewScratch();
   for (const auto& row : rows) {
@@ -187,14 +182,14 @@ TEST(DfaStrategy, ReverseFromALiteralFindsWhatSearchFinds) {
     ASSERT_EQ(re_compile_with(&raw, row.expression, row.options, nullptr), RE_OK)
         << row.expression;
     Program prog(raw);
-    re_matcher* chosen = nullptr;
-    ASSERT_EQ(re_prepare(&chosen, prog.get()), RE_OK);
-    if (re_nsubexp(prog.get()) == 1) {  // groups go to the one-pass strategy first
+    if (row.chosen) {
+      re_matcher* chosen = nullptr;
+      ASSERT_EQ(re_prepare(&chosen, prog.get()), RE_OK);
       EXPECT_STREQ(re_matcher_strategy(chosen), "reverse DFA from a literal") << row.expression;
+      re_matcher_release(chosen);
     }
-    re_matcher_release(chosen);
     for (const std::size_t bytes : {RE_DFA_CACHE_MIN_BYTES, RE_DFA_CACHE_DEFAULT_BYTES}) {
-      Matcher matcher = Force(prog.get(), "reverse DFA from a literal", bytes);
+      Matcher matcher = Force(prog.get(), "reverse DFA from a literal, any lead", bytes);
       ASSERT_NE(matcher, nullptr);
       ExpectSameFromEveryOffset(prog.get(), matcher.get(), scratch.get(), row.expression,
                                 row.text, "reverse from a literal");
@@ -202,12 +197,33 @@ TEST(DfaStrategy, ReverseFromALiteralFindsWhatSearchFinds) {
   }
   // The text ends at its first NUL, before the literal's place.
   Program prog = Compile("[a-z]+@x");
-  Matcher matcher = Force(prog.get(), "reverse DFA from a literal", RE_DFA_CACHE_MIN_BYTES);
+  Matcher matcher =
+      Force(prog.get(), "reverse DFA from a literal, any lead", RE_DFA_CACHE_MIN_BYTES);
   const char text[] = "ab\0cd@x";
   re_span span{-7, -7};
   EXPECT_EQ(re_find(matcher.get(), scratch.get(), text, 7, 0, 1, &span, nullptr), 0);
   EXPECT_EQ(re_find(matcher.get(), scratch.get(), text, 7, 3, 1, &span, nullptr), 1);
   EXPECT_EQ(span.start, 3);
+}
+
+// Forward runs from the literal's places that read far and find no end: past
+// their budget the rest of the search is the plain one, with the same match.
+TEST(DfaStrategy, ReverseFromALiteralAfterLongFailedRuns) {
+  const std::string gap(5000, ' ');
+  const std::string text = "A:" + gap + "B:" + gap + "C:" + gap + "D:zy";
+  Program prog = Compile("[A-Z]:[a-z ]*y");
+  Matcher matcher =
+      Force(prog.get(), "reverse DFA from a literal, any lead", RE_DFA_CACHE_MIN_BYTES);
+  Scratch scratch = NewScratch();
+  for (const int32_t offset : {0, 1, 2, 5003, 10004, 15006}) {
+    re_span want{-7, -7};
+    re_span got{-7, -7};
+    const int expected = re_search(prog.get(), text.c_str(), -1, offset, 1, &want, nullptr);
+    EXPECT_EQ(re_find(matcher.get(), scratch.get(), text.c_str(), -1, offset, 1, &got, nullptr),
+              expected);
+    EXPECT_EQ(got.start, want.start) << offset;
+    EXPECT_EQ(got.end, want.end) << offset;
+  }
 }
 
 // Programs where a start found back from the literal's first place need not
@@ -219,7 +235,7 @@ TEST(DfaStrategy, ReverseFromALiteralDeclinesWhereTheFirstPlaceMisleads) {
     Program prog = Compile(expression);
     ASSERT_NE(prog, nullptr) << expression;
     re_matcher* raw = nullptr;
-    EXPECT_NE(re_prepare_with_strategy(&raw, prog.get(), "reverse DFA from a literal",
+    EXPECT_NE(re_prepare_with_strategy(&raw, prog.get(), "reverse DFA from a literal, any lead",
                                        re_match_options{}),
               RE_OK)
         << expression;
@@ -267,11 +283,11 @@ TEST(DfaStrategy, GivingUpLeavesTheSearchToTheInterpreter) {
     text += "ab"[random() % 2];
   }
   text += "abbbbbbbbbbc";
-  equivalence::Outcome want = Untouched(3);
+  equivalence::Outcome want = equivalence::Untouched(3);
   want.result = re_search(prog.get(), text.c_str(), -1, 0, 3, want.spans.data(), nullptr);
   ASSERT_EQ(want.result, 1);
   for (int search = 0; search < 8; ++search) {
-    equivalence::Outcome got = Untouched(3);
+    equivalence::Outcome got = equivalence::Untouched(3);
     got.result =
         re_find(matcher.get(), scratch.get(), text.c_str(), -1, 0, 3, got.spans.data(), nullptr);
     EXPECT_EQ(equivalence::Show(got), equivalence::Show(want)) << "search " << search;

@@ -384,11 +384,11 @@ TEST(LazyDfaUtf8, WholeCharactersForwardAndFromTheEnd) {
                                       "(.)*$",    "[^\xc3\xa9]", "x[^b]*y", "(\\w+.?)*$", "\\<.\\>",
                                       ".\xe2\x82\xac", "[^a-z]+$"};
   const char* const kValid[] = {"caf\xc3\xa9 \xe2\x82\xac x\xf0\x9f\x98\x80y",
-                                "a\xc3\xa9" "c ab \xed\x9f\xbf\xee\x80\x80",
+                                "a\xc3\xa9\x63 ab \xed\x9f\xbf\xee\x80\x80",
                                 "x\xc3\xa9\xc3\xa9y \xf4\x8f\xbf\xbf$",
                                 ""};
-  const char* const kStrays[] = {"a\xc3" "c", "\x80\x80x", "x\xed\xa0\x80y", "\xf4\x90\x80\x80" "a",
-                                 "ab\xff", "\xe2\x82" "a\xc3\xa9"};
+  const char* const kStrays[] = {"a\xc3\x63", "\x80\x80x", "x\xed\xa0\x80y", "\xf4\x90\x80\x80\x61",
+                                 "ab\xff", "\xe2\x82\x61\xc3\xa9"};
   for (const char* expression : kExpressions) {
     re_program* prog = nullptr;
     ASSERT_EQ(re_compile_with(&prog, expression, RE_OPT_UTF8, nullptr), RE_OK) << expression;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -37,10 +38,27 @@ const char* Name(re_litset_path path) {
   return "?";
 }
 
-re_literal_set MakeSet(const std::vector<std::string>& words) {
+// folds: none, or one per word (bit j: its byte j is a letter in either case).
+re_literal_set MakeSet(const std::vector<std::string>& words,
+                       const std::vector<uint64_t>& folds = {}) {
   re_literal_set set;
-  EXPECT_TRUE(shapes::AssignWords(&set, words));
+  EXPECT_TRUE(shapes::AssignWords(&set, words, folds));
   return set;
+}
+
+// Whether word stands at text[p], its folded letters in either case.
+bool StandsAt(const std::string& word, uint64_t fold, const std::string& text, std::size_t p) {
+  if (word.size() > text.size() - p) {
+    return false;
+  }
+  for (std::size_t j = 0; j < word.size(); ++j) {
+    const bool folded = (fold >> j & 1) != 0;
+    if (folded ? (text[p + j] | 0x20) != (word[j] | 0x20) || !std::isalpha(text[p + j] & 0xff)
+               : text[p + j] != word[j]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The text as a heap block of exactly length + 1 bytes, the last one not a
@@ -56,10 +74,11 @@ struct Text {
 
 // "start/literal" or "none"; the text ends at length or at its first NUL.
 std::string Naive(const std::vector<std::string>& words, const std::string& text,
-                  std::size_t length, std::size_t from) {
+                  std::size_t length, std::size_t from, const std::vector<uint64_t>& folds = {}) {
   for (std::size_t p = from; p < length && text[p] != '\0'; ++p) {
     for (std::size_t i = 0; i < words.size(); ++i) {
-      if (words[i].size() <= length - p && text.compare(p, words[i].size(), words[i]) == 0) {
+      if (words[i].size() <= length - p &&
+          StandsAt(words[i], folds.empty() ? 0 : folds[i], text.substr(0, length), p)) {
         return std::to_string(p) + "/" + std::to_string(i);
       }
     }
@@ -83,11 +102,11 @@ bool VectorsCompiled() {
 
 // Every available path from every offset agrees with the naive search.
 void ExpectAllPathsAgree(const std::vector<std::string>& words, const std::string& text,
-                         std::size_t length) {
-  const re_literal_set set = MakeSet(words);
+                         std::size_t length, const std::vector<uint64_t>& folds = {}) {
+  const re_literal_set set = MakeSet(words, folds);
   const Text t(text, length);
   for (std::size_t from = 0; from <= length; ++from) {
-    const std::string want = Naive(words, text, length, from);
+    const std::string want = Naive(words, text, length, from, folds);
     for (const re_litset_path path : kPaths) {
       if (!re_literal_set::path_available(path)) {
         continue;
@@ -202,6 +221,66 @@ TEST(LiteralSet, EveryPathAgreesWithTheNaiveSearch) {
   }
 }
 
+// Folded letters through every path: generated sets whose letters are
+// folded at random, texts with the words planted in mixed case, next to
+// bytes that differ from a letter in bit 0x20 alone ('@' and '`', '[' and '{').
+TEST(LiteralSet, FoldedLettersInEveryPath) {
+  std::mt19937 random(21);
+  const char alphabet[] = "abcAB@`[{ \xc1\xe1";
+  const auto pick = [&] { return alphabet[random() % (sizeof alphabet - 1)]; };
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> words(1 + random() % (round % 4 == 0 ? RE_LITSET_MAX : 12));
+    std::vector<uint64_t> folds;
+    for (std::string& w : words) {
+      w.resize(1 + random() % (round % 2 == 0 ? 3 : 12));
+      uint64_t fold = 0;
+      for (std::size_t j = 0; j < w.size(); ++j) {
+        w[j] = pick();
+        if (std::isalpha(w[j] & 0xff) && random() % 3 != 0) {
+          fold |= uint64_t{1} << j;
+        }
+      }
+      folds.push_back(fold);
+    }
+    std::string text(random() % 200, ' ');
+    for (char& c : text) {
+      c = pick();
+    }
+    for (int planted = 0; planted < 3 && !text.empty(); ++planted) {
+      std::string w = words[random() % words.size()];
+      for (char& c : w) {
+        c = std::isalpha(c & 0xff) && random() % 2 == 0 ? static_cast<char>(c ^ 0x20) : c;
+      }
+      text.replace(random() % text.size(), w.size(), w);
+    }
+    if (round % 10 == 0 && !text.empty()) {
+      text[random() % text.size()] = '\0';
+    }
+    const std::size_t length = round % 3 == 0 ? random() % (text.size() + 1) : text.size();
+    ExpectAllPathsAgree(words, text, length, folds);
+  }
+  // In the first, second and third block, and the longest literal.
+  const std::string word(RE_LITSET_MAX_LENGTH, 'q');
+  for (const std::size_t at : {0, 31, 33, 70}) {
+    std::string text(140, 'p');
+    text.replace(at, 8, "ShErLoCk");
+    ExpectAllPathsAgree({"holmes", "sherlock"}, text, text.size(), {0x3F, 0xFF});
+    text.replace(at, RE_LITSET_MAX_LENGTH, std::string(RE_LITSET_MAX_LENGTH, 'Q'));
+    ExpectAllPathsAgree({word, "x"}, text + "Q", text.size() + 1, {~uint64_t{0}, 0});
+  }
+}
+
+TEST(LiteralSet, RefusesAFoldedByteThatIsNoLetter) {
+  const char* words[] = {"ab1"};
+  const int lengths[] = {3};
+  re_literal_set set;
+  const uint64_t letters[] = {0x3};
+  EXPECT_TRUE(set.assign(words, lengths, 1, letters));
+  const uint64_t digit[] = {0x4};
+  EXPECT_FALSE(set.assign(words, lengths, 1, digit));
+  EXPECT_EQ(set.count(), 0);
+}
+
 TEST(LiteralSet, ChosenPath) {
   std::vector<std::string> variants;  // 'holmes' in every case: eight beginnings
   for (int bits = 0; bits < 64; ++bits) {
@@ -253,6 +332,19 @@ struct Expanded {
   std::vector<std::string> literals;
 };
 
+// A literal as its expression would write it: a folded letter as "[Ss]".
+std::string Shown(const char* bytes, int length, uint64_t folds) {
+  std::string out;
+  for (int j = 0; j < length; ++j) {
+    if ((folds >> j & 1) != 0) {
+      out += {'[', static_cast<char>(bytes[j] ^ 0x20), bytes[j], ']'};
+    } else {
+      out += bytes[j];
+    }
+  }
+  return out;
+}
+
 Expanded Expand(const char* expr, unsigned options = 0) {
   re_program* prog = nullptr;
   EXPECT_EQ(re_compile_with(&prog, expr, options, nullptr), RE_OK) << expr;
@@ -262,7 +354,7 @@ Expanded Expand(const char* expr, unsigned options = 0) {
   if (out.ok) {
     out.whole = expansion.whole;
     for (int i = 0; i < expansion.count; ++i) {
-      out.literals.emplace_back(expansion.bytes[i], expansion.lengths[i]);
+      out.literals.push_back(Shown(expansion.bytes[i], expansion.lengths[i], expansion.folds[i]));
     }
   }
   re_release(prog);
@@ -286,8 +378,12 @@ TEST(ExpandLiterals, ChosenPrograms) {
   };
   const Case cases[] = {
       {"Sherlock|Holmes", true, true, "Sherlock,Holmes"},
-      {"[Ss]herlock", true, true, "Sherlock,sherlock"},
-      {"[Hh][Oo][Ll]", true, true, "HOL,HOl,HoL,Hol,hOL,hOl,hoL,hol"},
+      // a letter pair is a folded letter of one way; other sets split it
+      {"[Ss]herlock", true, true, "[Ss]herlock"},
+      {"[Hh][Oo][Ll]", true, true, "[Hh][Oo][Ll]"},
+      {"[sS]herlock|[Ss]ir", true, true, "[Ss]herlock,[Ss]ir"},
+      {"[Sx]he", true, true, "She,xhe"},
+      {"S[Hh]|[Ss]h", true, true, "S[Hh],[Ss]h"},
       {"(Sher|Hol)mes", true, true, "Shermes,Holmes"},
       {"(a|ab)(c|bcd)", true, true, "ac,abcd,abc,abbcd"},
       {"a?b", true, true, "ab,b"},
@@ -326,13 +422,11 @@ TEST(ExpandLiterals, WaysBeyondTheBoundEndAsPrefixes) {
   EXPECT_EQ(sets.literals.front(), "acegik");
   EXPECT_EQ(sets.literals.back(), "bdfhjl");
 
-  // Two words ignoring case: 32 ways of five bytes each.
+  // Letter pairs split no way: two words in any case are two whole literals.
   const Expanded words = Expand("[hH][oO][lL][mM][eE][sS]|[wW][aA][tT][sS][oO][nN]");
   ASSERT_TRUE(words.ok);
-  EXPECT_FALSE(words.whole);
-  ASSERT_EQ(words.literals.size(), 64u);
-  EXPECT_EQ(words.literals[0], "holme");
-  EXPECT_EQ(words.literals[32], "watso");
+  EXPECT_TRUE(words.whole);
+  EXPECT_EQ(Join(words.literals), "[Hh][Oo][Ll][Mm][Ee][Ss],[Ww][Aa][Tt][Ss][Oo][Nn]");
 
   // A literal longer than a set holds is its prefix.
   const std::string long_word(RE_LITSET_MAX_LENGTH + 6, 'q');
@@ -342,26 +436,26 @@ TEST(ExpandLiterals, WaysBeyondTheBoundEndAsPrefixes) {
   EXPECT_EQ(cut.literals, std::vector<std::string>{long_word.substr(0, RE_LITSET_MAX_LENGTH)});
 }
 
-// Ignoring case, a letter is the set of its two cases: a word is every way
-// of writing it, in the order the matcher tries them (the lower case first
-// where the expression has it).
+// Ignoring case, a letter is the set of its two cases: a word is one
+// literal whose letters are folded, however many ways there are to write it.
 TEST(ExpandLiterals, IgnoringCase) {
-  const Expanded word = Expand("holmes", RE_OPT_ICASE);
-  ASSERT_TRUE(word.ok);
-  EXPECT_TRUE(word.whole);
-  ASSERT_EQ(word.literals.size(), 64u);
-  EXPECT_EQ(word.literals.front(), "holmes");
-  EXPECT_EQ(word.literals.back(), "HOLMES");
-
-  const Expanded mixed = Expand("Dr\\. Who", RE_OPT_ICASE);  // letters and bytes of no case
-  ASSERT_TRUE(mixed.ok);
-  EXPECT_TRUE(mixed.whole);
-  EXPECT_EQ(mixed.literals.size(), 32u);
-
-  const Expanded two = Expand("holmes|watson", RE_OPT_ICASE);  // 128 ways: cut to 64 prefixes
-  ASSERT_TRUE(two.ok);
-  EXPECT_FALSE(two.whole);
-  EXPECT_EQ(two.literals.size(), 64u);
+  const struct {
+    const char* expr;
+    bool whole;
+    const char* literals;
+  } cases[] = {
+      {"holmes", true, "[Hh][Oo][Ll][Mm][Ee][Ss]"},
+      {"Dr\\. Who", true, "[Dd][Rr]. [Ww][Hh][Oo]"},  // letters and bytes of no case
+      {"holmes|watson", true, "[Hh][Oo][Ll][Mm][Ee][Ss],[Ww][Aa][Tt][Ss][Oo][Nn]"},
+      {"x[a-c]y", true, "[Xx]a[Yy],[Xx]b[Yy],[Xx]c[Yy],[Xx]A[Yy],[Xx]B[Yy],[Xx]C[Yy]"},
+      {"ab.|c", false, "[Aa][Bb],[Cc]"},
+  };
+  for (const auto& c : cases) {
+    const Expanded got = Expand(c.expr, RE_OPT_ICASE);
+    ASSERT_TRUE(got.ok) << c.expr;
+    EXPECT_EQ(got.whole, c.whole) << c.expr;
+    EXPECT_EQ(Join(got.literals), c.literals) << c.expr;
+  }
 }
 
 // Where the expansion is whole, the set's hit is the matcher's match; where
@@ -396,7 +490,7 @@ TEST(ExpandLiterals, AgreesWithTheMatcher) {
     for (int i = 0; i < expansion.count; ++i) {
       pointers[i] = expansion.bytes[i];
     }
-    ASSERT_TRUE(set.assign(pointers, expansion.lengths, expansion.count));
+    ASSERT_TRUE(set.assign(pointers, expansion.lengths, expansion.count, expansion.folds));
     for (int round = 0; round < 200; ++round) {
       std::string text(random() % 40, ' ');
       for (char& ch : text) {

@@ -117,7 +117,7 @@ TEST(OnePass, MeasuresLongRunsAsTheMatcherDoes) {
     for (int round = 0; round < 200; ++round) {
       std::string text;
       while (text.size() < 70) {
-        text.append(1 + random() % 40, "Aabz9=; _x\x80"[random() % 13]);
+        text.append(1 + random() % 40, "Aabz9=; _x\x80"[random() % 11]);
       }
       text.resize(random() % 71);
       ExpectSameMatches(shape, expr, text);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -233,13 +234,18 @@ const char* NaiveFolded(const char* from, const std::string& lowered) {
   return lowered.empty() ? from : nullptr;
 }
 
+// The searches with the text's end known read no byte at or past it, and a
+// NUL inside the text still ends it: texts of up to a few blocks of 128.
 TEST(FoldedLiteralSearch, AgreesWithTheNaiveSearchAtEveryAlignment) {
   std::mt19937 random(21);
   const std::string alphabet =
       "aAbBzZ@`[{0 \x80\xff";  // '@' and '`' differ from letters by 0x20 too
   for (int round = 0; round < 3000; ++round) {
-    std::string text(random() % 140, 'x');
+    std::string text(random() % (round % 4 == 0 ? 400 : 140), 'x');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
+    if (round % 8 == 0 && !text.empty()) {
+      text[random() % text.size()] = '\0';
+    }
     std::string lowered(1 + random() % 5, 'a');
     for (char& c : lowered) {
       c = alphabet[random() % alphabet.size()];
@@ -247,15 +253,26 @@ TEST(FoldedLiteralSearch, AgreesWithTheNaiveSearchAtEveryAlignment) {
         c = static_cast<char>(c | 0x20);
     }
     // Aligned storage, the text placed at every offset of a block.
-    alignas(64) char buffer[256 + 64];
+    alignas(64) char buffer[512 + 64];
     const std::size_t shift = random() % 64;
     std::memcpy(buffer + shift, text.c_str(), text.size() + 1);
     const char* from = buffer + shift;
     SCOPED_TRACE(text + " / " + lowered);
-    EXPECT_EQ(find_literal_folded(from, lowered.c_str(), lowered.size()),
-              NaiveFolded(from, lowered));
-    EXPECT_EQ(find_literal_folded_plain(from, lowered.c_str(), lowered.size()),
-              NaiveFolded(from, lowered));
+    const char* want = NaiveFolded(from, lowered);
+    EXPECT_EQ(find_literal_folded(from, lowered.c_str(), lowered.size()), want);
+    EXPECT_EQ(find_literal_folded_plain(from, lowered.c_str(), lowered.size()), want);
+    // Exactly the text's bytes on the heap, no NUL after them.
+    const std::unique_ptr<char[]> exact(new char[text.empty() ? 1 : text.size()]);
+    std::memcpy(exact.get(), text.data(), text.size());
+    const char* end = exact.get() + text.size();
+    const auto moved = [&](const char* at) {
+      return at == nullptr ? nullptr : from + (at - exact.get());
+    };
+    EXPECT_EQ(moved(find_literal_folded_within(exact.get(), end, lowered.c_str(), lowered.size())),
+              want);
+    EXPECT_EQ(moved(find_literal_folded_within_plain(exact.get(), end, lowered.c_str(),
+                                                     lowered.size())),
+              want);
   }
 }
 

@@ -41,8 +41,7 @@ void ExpectSame(const Outcome& want, const Outcome& got, bool with_stats) {
 template <typename Search>
 Outcome Collect(int nspans, bool with_stats, Search search) {
   Outcome out;
-  out.spans.assign(static_cast<std::size_t>(nspans),
-                   re_span{equivalence::kUntouched, equivalence::kUntouched});
+  out.spans = equivalence::Untouched(nspans).spans;
   out.result =
       search(nspans, nspans > 0 ? out.spans.data() : nullptr, with_stats ? &out.stats : nullptr);
   return out;

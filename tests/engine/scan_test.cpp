@@ -89,6 +89,12 @@ TEST(FindLiteral, ChosenCases) {
       {std::string("ab\0ab", 5), "ab", 1, -1},
       {run + std::string(1, '\0') + "Holmes" + run, "Holmes", 0, -1},
       {run + "Holmes" + std::string(1, '\0') + "Holmes", "Holmes", 0, 70},
+      // a NUL seen in a round of 128 starts, in its first or last block
+      {std::string(200, 'a') + std::string(1, '\0') + "Holmes" + run, "Holmes", 0, -1},
+      {std::string(40, 'a') + std::string(1, '\0') + run + run + "Holmes" + run, "Holmes", 0, -1},
+      {std::string(159, 'a') + "Holmes" + std::string(1, '\0') + run + run, "Holmes", 0, 159},
+      {"Holmes" + run + run + std::string(1, '\0') + run + "Holmes", "Holmes", 1, -1},
+      {std::string(1, '\0') + run, "aaaaa", 0, -1},  // before the rarest byte's first load
   };
   for (const LiteralSearch& search : kLiteralSearches) {
     for (const Case& c : cases) {
@@ -178,6 +184,9 @@ TEST(FindLiteral, BlocksAndPlainSearchAgree) {
       std::string literal = "a" + generate.TextFrom("ab S", 39);
       if (round % 3 == 0 && text.size() > literal.size()) {
         text.replace(generate.Random()() % (text.size() - literal.size()), literal.size(), literal);
+      }
+      if (round % 5 == 0 && !text.empty()) {
+        text[generate.Random()() % text.size()] = '\0';  // the text ends there
       }
       for (std::size_t from = 0; from <= text.size(); ++from) {
         ASSERT_EQ(Find(pair.blocks, text, from, literal), Find(pair.plain, text, from, literal))

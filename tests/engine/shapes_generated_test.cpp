@@ -25,7 +25,7 @@ std::string Where(const std::string& expr, const std::string& text, int32_t offs
 
 TEST(GeneratedShapes, AnswerAsTheMatcherDoes) {
   generator::Generator gen(18, generator::kShapes);
-  int taken[3] = {};
+  int taken[5] = {};
   for (int n = 0; n < kExpressions; ++n) {
     const std::string expr = gen.Expression();
     re_program* prog = nullptr;
@@ -36,6 +36,8 @@ TEST(GeneratedShapes, AnswerAsTheMatcherDoes) {
     taken[0] += takers.expanded() ? 1 : 0;
     taken[1] += takers.ran() ? 1 : 0;
     taken[2] += takers.passed() ? 1 : 0;
+    taken[3] += takers.tailed() ? 1 : 0;
+    taken[4] += takers.alone() ? 1 : 0;
     for (int t = 0; t < kTexts && takers.any(); ++t) {
       const std::string text = gen.TextOf(expr, kTextLength);
       const auto exact = std::make_unique<char[]>(text.size() + 1);
@@ -58,9 +60,13 @@ TEST(GeneratedShapes, AnswerAsTheMatcherDoes) {
   EXPECT_GT(taken[0], 20);
   EXPECT_GT(taken[1], 20);
   EXPECT_GT(taken[2], 20);
+  EXPECT_GT(taken[3], 20);
+  EXPECT_GT(taken[4], 20);
   RecordProperty("literal_sets", taken[0]);
   RecordProperty("class_runs", taken[1]);
   RecordProperty("one_pass", taken[2]);
+  RecordProperty("runs_before_tails", taken[3]);
+  RecordProperty("lone_repeats", taken[4]);
 }
 
 }  // namespace

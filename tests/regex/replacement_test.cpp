@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "regex/regexp.h"
@@ -21,6 +22,15 @@ struct ReplaceCase {
   std::string expected;
 };
 
+template <std::size_t kCount>
+void ExpectReplaced(const ReplaceCase (&cases)[kCount]) {
+  for (const ReplaceCase& c : cases) {
+    SCOPED_TRACE(std::string(c.expression) + " / " + c.replacement + " on " + c.text);
+    CRegExp regexp(c.expression);
+    EXPECT_EQ(regexp.Replace(c.text, c.replacement, c.every), c.expected);
+  }
+}
+
 TEST(Replace, EveryKindOfReference) {
   const ReplaceCase cases[] = {
       {"b+", "abbcb", "<$0>", true, "a<bb>c<b>"},
@@ -34,11 +44,7 @@ TEST(Replace, EveryKindOfReference) {
       {"caf\xE9", "un caf\xE9!", "[$0]", true, "un [caf\xE9]!"},
       {"\\w+", "one two", "${0}${0}", true, "oneone twotwo"},
   };
-  for (const ReplaceCase& c : cases) {
-    SCOPED_TRACE(std::string(c.expression) + " / " + c.replacement);
-    CRegExp regexp(c.expression);
-    EXPECT_EQ(regexp.Replace(c.text, c.replacement, c.every), c.expected);
-  }
+  ExpectReplaced(cases);
 }
 
 TEST(Replace, TwoDigitReferencesTakeTwoDigitsAtMost) {
@@ -57,11 +63,7 @@ TEST(Replace, EmptyMatchesAdvanceOneByte) {
       {"b*", "abb", "<$0>", true, "<>a<bb><>"},
       {"\\<", "ab cd", "|", true, "|ab |cd"},
   };
-  for (const ReplaceCase& c : cases) {
-    SCOPED_TRACE(std::string(c.expression) + " on " + c.text);
-    CRegExp regexp(c.expression);
-    EXPECT_EQ(regexp.Replace(c.text, c.replacement, c.every), c.expected);
-  }
+  ExpectReplaced(cases);
 }
 
 TEST(Replace, SpansAreTheLastMatchs) {

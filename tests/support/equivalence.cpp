@@ -27,6 +27,12 @@ bool Outcome::operator==(const Outcome& other) const {
   return true;
 }
 
+Outcome Untouched(int entries) {
+  Outcome out;
+  out.spans.assign(static_cast<std::size_t>(entries), re_span{kUntouched, kUntouched});
+  return out;
+}
+
 std::string Show(const Outcome& outcome) {
   std::string out = "result " + std::to_string(outcome.result);
   for (const re_span& s : outcome.spans) {
@@ -225,7 +231,8 @@ std::vector<SearchPath> AllRows() {
                              false, RE_DFA_CACHE_MIN_BYTES));
   rows.back().forced = true;
   rows.push_back(PreparedRow("reverse DFA from a literal, smallest cache",
-                             "reverse DFA from a literal", true, false, RE_DFA_CACHE_MIN_BYTES));
+                             "reverse DFA from a literal, any lead", true, false,
+                             RE_DFA_CACHE_MIN_BYTES));
   rows.back().forced = true;
   return rows;
 }
@@ -239,9 +246,7 @@ const std::vector<SearchPath>& SearchPaths() {
 
 Outcome Run(SearchFunction fn, const re_program* prog, const std::string& text, int32_t length,
             int32_t offset, int nspans) {
-  Outcome out;
-  out.spans.assign(static_cast<std::size_t>(nspans > 0 ? nspans : 0) + 1,
-                   re_span{kUntouched, kUntouched});
+  Outcome out = Untouched((nspans > 0 ? nspans : 0) + 1);
   const auto exact = ExactCopy(text);
   out.result = fn(prog, exact.get(), length, offset, nspans, out.spans.data());
   return out;
@@ -327,9 +332,7 @@ std::string Contract(const Outcome& got, const Outcome& want, const re_program* 
 
 Outcome RunSearcher(Searcher& searcher, const char* text, int32_t length, int32_t offset,
                     int nspans, bool null_spans) {
-  Outcome out;
-  out.spans.assign(static_cast<std::size_t>(nspans > 0 ? nspans : 0) + 1,
-                   re_span{kUntouched, kUntouched});
+  Outcome out = Untouched((nspans > 0 ? nspans : 0) + 1);
   out.result = searcher.Search(text, length, offset, nspans, null_spans ? nullptr : out.spans.data());
   return out;
 }

@@ -29,6 +29,10 @@ struct Outcome {
   bool operator!=(const Outcome& other) const { return !(*this == other); }
 };
 
+// entries span entries, each kUntouched, and no result yet: what a search
+// is given before it runs.
+Outcome Untouched(int entries);
+
 // "result 1 (0,3) (2,3)": the one way tests print an outcome.
 std::string Show(const Outcome& outcome);
 
