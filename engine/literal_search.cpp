@@ -149,10 +149,6 @@ unsigned rank_of(char byte) {
   return kFrequencyRank[c];
 }
 
-// From this rank on, a literal's rarest byte stands in most rounds of 128
-// places ('k', and letters of either case): a round then tests both probes.
-constexpr unsigned RE_COMMON_PROBE_RANK = 200;
-
 // For a literal of two bytes or more.
 template <bool kFolded = false>
 re_probes rarest_two(const char* literal, std::size_t length) {
@@ -487,6 +483,10 @@ const char* find_literal_folded(const char* from, const char* lowered, std::size
 
 #ifdef RE_LITERAL_WITHIN_BLOCKS
 namespace {
+
+// From this rank on, a literal's rarest byte stands in most rounds of 128
+// places ('k', and letters of either case): a round then tests both probes.
+constexpr unsigned RE_COMMON_PROBE_RANK = 200;
 
 // The places among a block's hits (bit i: the block's position i) where the
 // whole literal stands, first one first; null when none.

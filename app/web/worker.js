@@ -16,11 +16,40 @@ const decoder = new TextDecoder('utf-8');  // a cut UTF-8 sequence shows as U+FF
 // Each sample's UTF-8, kept from one request to the next: typing in the
 // expression leaves a long sample as it was, and encoding a megabyte again
 // would cost more than finding its first match.
+// A sample typed in keeps the bytes of its unchanged beginning, where that
+// beginning is ASCII (a byte per character, so its byte length is known).
 let encoded = [];
+// Texts are compared this many characters at a time, then one by one.
+const kCompareChunk = 4096;
+
+function sharedStart(a, b) {
+  const most = Math.min(a.length, b.length);
+  let at = 0;
+  while (at + kCompareChunk <= most &&
+         a.slice(at, at + kCompareChunk) === b.slice(at, at + kCompareChunk)) {
+    at += kCompareChunk;
+  }
+  while (at < most && a.charCodeAt(at) === b.charCodeAt(at)) {
+    ++at;
+  }
+  return at;
+}
+
+function encodeAfter(before, text) {
+  if (!before || before.bytes.length !== before.text.length) {
+    return encoder.encode(text);  // no sample before, or not all of it ASCII
+  }
+  const same = sharedStart(before.text, text);
+  const rest = encoder.encode(text.slice(same));
+  const bytes = new Uint8Array(same + rest.length);
+  bytes.set(before.bytes.subarray(0, same));
+  bytes.set(rest, same);
+  return bytes;
+}
 
 function samplesAsBytes(texts) {
-  encoded = texts.map((text, i) =>
-    encoded[i] && encoded[i].text === text ? encoded[i] : {text, bytes: encoder.encode(text)});
+  encoded = texts.map((text, i) => encoded[i] && encoded[i].text === text ? encoded[i]
+      : {text, bytes: encodeAfter(encoded[i], text)});
   return encoded.map((sample) => sample.bytes);
 }
 

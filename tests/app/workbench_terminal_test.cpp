@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -163,6 +165,110 @@ TEST(WorkbenchTerminal, SearchOptionsStartFromTheSwitchesAndToggle) {
   EXPECT_TRUE(Holds(out, "\nOptions: --utf8\n")) << out;
   EXPECT_TRUE(Holds(out, "Regular Expression (--utf8): hello\nMatch: HELLO\nNo match\n")) << out;
   EXPECT_TRUE(Holds(out, "\\:i\nMatch: x:i\n:i\n")) << out;
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kLocales[] = {"LC_ALL=C.UTF-8", "LC_ALL=C"};
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Bytes that begin no UTF-8 character, typed alone or among others: the
+// engine gets each as it is, in a UTF-8 locale as in the C locale. Former bug:
+// in a UTF-8 locale the line editor dropped a lone 0xE9 or 0xFF.
+TEST(WorkbenchTerminal, AnyByteTypedReachesTheEngine) {
+  struct Case {
+    const char* what;
+    std::string expression, text, result;  // result: what follows the text typed
+  };
+  const Case cases[] = {
+      {"a lone 0xE9", "(\xE9)", "x\xE9\xFFy", "\n\xE9\n\xE9\nText: x[(\\xE9)]\\xFFy\n"},
+      {"0xFF", "\xFF+", "a\xFF\xFF" "b", "\n\xFF\xFF\nText: a[\\xFF\\xFF]b\n"},
+      {"a character cut short by ASCII", "\xC3x", "a\xC3xb", "\n\xC3x\nText: a[\\xC3x]b\n"},
+      {"a character cut short by another", "\xE2\xC3\xA9", "\xE2\xC3\xA9!",
+       "\n\xE2\xC3\xA9\nText: [\\xE2\\xC3\\xA9]!\n"},
+      {"an overlong form", "\xC0\xAF", "/\xC0\xAF", "\n\xC0\xAF\nText: /[\\xC0\\xAF]\n"},
+      {"an encoded surrogate", "\xED\xA0\x80", "\xED\xA0\x80.",
+       "\n\xED\xA0\x80\nText: [\\xED\\xA0\\x80].\n"},
+      {"whole characters beside", "\xF0\x9F\x98\x80\xE9", "\xF0\x9F\x98\x80\xE9",
+       "\n\xF0\x9F\x98\x80\xE9\nText: [\\xF0\\x9F\\x98\\x80\\xE9]\n"},
+  };
+  for (const char* locale : kLocales) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(locale) + ", " + c.what);
+      const TempFolder state;
+      const std::string out =
+          Session(state, c.expression + "\r" + c.text + "\r" + kCtrlD, "", locale);
+      EXPECT_TRUE(Holds(out, c.result)) << out;
+    }
+  }
+}
+
+// What one session typed, recalled in the next with the up arrow, in either
+// locale: the same bytes reach the engine, the texts' too when they are kept.
+// Former bug: in the C locale libedit's history file lost every byte above 0x7F.
+TEST(WorkbenchTerminal, HistoryRecalledByteForByteAfterARestart) {
+  const std::string rounds[][3] = {
+      // expression, text, the result lines
+      {"caf(\xC3\xA9)", "caf\xC3\xA9!", "\ncaf\xC3\xA9\n\xC3\xA9\nText: [caf(\\xC3\\xA9)]!\n"},
+      {"(\xE9)", "x\xE9\xFFy", "\n\xE9\n\xE9\nText: x[(\\xE9)]\\xFFy\n"},
+      {"a\\\\n", "xa\\n", "\na\\n\nText: x[a\\\\n]\n"},
+  };
+  for (const char* first : kLocales) {
+    for (const char* second : kLocales) {
+      SCOPED_TRACE(std::string(first) + " then " + second);
+      const TempFolder state;
+      std::string typed;
+      for (const auto& round : rounds) typed += round[0] + "\r" + round[1] + "\r";
+      Session(state, typed + kCtrlD, "1", first);
+      // The oldest round first: each line recalled goes to the history's end,
+      // so the next round is always as many lines up.
+      std::string ups;
+      for (std::size_t i = 0; i < std::size(rounds); ++i) ups += kUpArrow;
+      std::string recalled;
+      for (std::size_t i = 0; i < std::size(rounds); ++i) recalled += ups + "\r" + ups + "\r";
+      const std::string out = Session(state, recalled + kCtrlD, "1", second);
+      std::size_t at = 0;
+      for (const auto& round : rounds) {
+        at = out.find(round[2], at);
+        EXPECT_NE(at, std::string::npos) << round[0] << "\n" << out;
+      }
+    }
+  }
+}
+
+// The files the line editor wrote before (libedit's, with its own escapes)
+// and ours, with a backslash, a control byte and a line feed escaped, are read.
+TEST(WorkbenchTerminal, HistoryFilesReadInEitherFormat) {
+  struct Case {
+    const char* what;
+    std::string file, text, result;
+  };
+  const Case cases[] = {
+      {"libedit's, as it wrote them", "_HiStOrY_V2_\ncaf(\xC3\xA9)\\040\\134\\134\n",
+       "caf\xC3\xA9 \\", "\ncaf\xC3\xA9 \\\n\xC3\xA9\nText: [caf(\\xC3\\xA9) \\\\]\n"},
+      {"ours, a backslash and a byte above ASCII", "#fennick history 1\na\\\\\\\\\xE9\n",
+       "xa\\\xE9", "\na\\\xE9\nText: x[a\\\\\\xE9]\n"},
+      {"ours, a control byte", "#fennick history 1\nx\\x09y\n", "x y",
+       "\nNo match\nWhy: an attempt matched the text up to offset 1, where node 4 (LITERAL "
+       "\"x\\x09y\") failed:\n"},
+      {"ours, a line feed", "#fennick history 1\na\\nb|c\n", "xc", "\nc\nText: x[c]\n"},
+  };
+  for (const char* locale : kLocales) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(locale) + ", " + c.what);
+      const TempFolder state;
+      std::filesystem::create_directories(state.Path() + "/fennick");
+      WriteFile(state.Path() + "/fennick/expression_history", c.file);
+      const std::string out =
+          Session(state, std::string(kUpArrow) + "\r" + c.text + "\r" + kCtrlD, "", locale);
+      EXPECT_TRUE(Holds(out, c.result)) << out;
+    }
+  }
 }
 
 }  // namespace

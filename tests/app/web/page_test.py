@@ -643,6 +643,17 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(scroll_through(),
                                  {str(m): sample[s[0][0]:s[0][1]] for m, s in enumerate(found)})
 
+    def test_a_sample_edited_step_by_step_keeps_the_command_lines_matches(self):
+        # The worker keeps the bytes of a sample's unchanged ASCII beginning
+        # from one search to the next: each edit must still give every match.
+        type_into("expression", "ab|\u00e9")
+        for text in ["ab ab", "ab ab\u00e9 ab", "ab \u00e9 ab", "ab ab ab", "xab ab ab",
+                     "xab ab ab\U0001f600ab", "xab"]:
+            with self.subTest(text=text):
+                put_into("match", text)
+                wait_until_idle()
+                self.assertEqual(listed_matches(), cli_matches("ab|\u00e9", text, *page_flags()))
+
     def test_a_chosen_matchs_lines_decode_its_bytes_as_the_command_line(self):
         # A match's text is made from its bytes alone, also where a byte
         # search cuts a character.
