@@ -54,7 +54,8 @@ bool LocaleIsUtf8() {
 // (a stray byte, an overlong form, a surrogate, beyond U+10FFFF).
 int CharacterLength(const std::string& bytes) {
   const auto first = static_cast<unsigned char>(bytes[0]);
-  if (first < 0x80) return 1;
+  if (first < 0x80)
+    return 1;
   int length = 0;
   unsigned char low = 0x80;  // the second byte's bounds
   unsigned char high = 0xBF;
@@ -62,19 +63,25 @@ int CharacterLength(const std::string& bytes) {
     length = 2;
   } else if (first >= 0xE0 && first <= 0xEF) {
     length = 3;
-    if (first == 0xE0) low = 0xA0;
-    if (first == 0xED) high = 0x9F;
+    if (first == 0xE0)
+      low = 0xA0;
+    if (first == 0xED)
+      high = 0x9F;
   } else if (first >= 0xF0 && first <= 0xF4) {
     length = 4;
-    if (first == 0xF0) low = 0x90;
-    if (first == 0xF4) high = 0x8F;
+    if (first == 0xF0)
+      low = 0x90;
+    if (first == 0xF4)
+      high = 0x8F;
   } else {
     return -1;
   }
   for (int i = 1; i < length; ++i) {
-    if (static_cast<std::size_t>(i) >= bytes.size()) return 0;
+    if (static_cast<std::size_t>(i) >= bytes.size())
+      return 0;
     const auto next = static_cast<unsigned char>(bytes[i]);
-    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return -1;
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+      return -1;
   }
   return length;
 }
@@ -167,9 +174,12 @@ std::string EscapedEntry(const std::string& entry) {
 }
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
   return -1;
 }
 
@@ -214,9 +224,12 @@ std::vector<std::string> HistoryEntries(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::vector<std::string> entries;
   std::string line;
-  if (!std::getline(file, line)) return entries;
-  if (line == kLibeditHistoryHeader) return LibeditEntries(path);
-  if (line != kHistoryHeader) entries.push_back(UnescapedEntry(line));
+  if (!std::getline(file, line))
+    return entries;
+  if (line == kLibeditHistoryHeader)
+    return LibeditEntries(path);
+  if (line != kHistoryHeader)
+    entries.push_back(UnescapedEntry(line));
   while (std::getline(file, line)) entries.push_back(UnescapedEntry(line));
   return entries;
 }
@@ -228,13 +241,16 @@ void WriteHistory(const std::string& path, const std::vector<std::string>& entri
   for (const std::string& entry : entries) text += EscapedEntry(entry) + "\n";
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
-  if (fd < 0) return;
+  if (fd < 0)
+    return;
   fchmod(fd, S_IRUSR | S_IWUSR);
   std::size_t written = 0;
   while (written < text.size()) {
     const ssize_t wrote = write(fd, text.data() + written, text.size() - written);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
+    if (wrote < 0 && errno == EINTR)
+      continue;
+    if (wrote <= 0)
+      break;
     written += static_cast<std::size_t>(wrote);
   }
   const bool closed = close(fd) == 0;

@@ -187,7 +187,10 @@ TEST(WorkbenchTerminal, AnyByteTypedReachesTheEngine) {
   };
   const Case cases[] = {
       {"a lone 0xE9", "(\xE9)", "x\xE9\xFFy", "\n\xE9\n\xE9\nText: x[(\\xE9)]\\xFFy\n"},
-      {"0xFF", "\xFF+", "a\xFF\xFF" "b", "\n\xFF\xFF\nText: a[\\xFF\\xFF]b\n"},
+      {"0xFF", "\xFF+",
+       "a\xFF\xFF"
+       "b",
+       "\n\xFF\xFF\nText: a[\\xFF\\xFF]b\n"},
       {"a character cut short by ASCII", "\xC3x", "a\xC3xb", "\n\xC3x\nText: a[\\xC3x]b\n"},
       {"a character cut short by another", "\xE2\xC3\xA9", "\xE2\xC3\xA9!",
        "\n\xE2\xC3\xA9\nText: [\\xE2\\xC3\\xA9]!\n"},
