@@ -1,10 +1,12 @@
 // The side-by-side comparison: every engine on every workload over the same
 // haystacks in one run. Match counts are compared across engines before any
 // timing; then a table of throughputs, of each peer's time relative to ours,
-// and the geometric mean of those ratios. Options: --out=DIR writes the tables
-// and the chart data there; --quick times briefly and skips the 16 MB text.
+// and the geometric mean of those ratios, each figure the median of the
+// repetitions. Options: --out=DIR writes the tables and the chart data there;
+// --quick times briefly and skips the 16 MB text.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -46,12 +48,22 @@ struct Row {
   const Haystack* haystack;
 };
 
+// A cell's figures are the median of its repetitions (--benchmark_repetitions),
+// so that one disturbed repetition on a shared machine does not set a ratio.
 struct Cell {
   double ns_per_iter = 0;
   double bytes_per_second = 0;
   bool timed = false;
   std::string note;  // why it was not timed
+  std::vector<double> ns_runs;  // one per repetition
+  std::vector<double> bps_runs;
 };
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 std::vector<Row> g_rows;
 std::vector<std::string> g_engine_names;
@@ -174,18 +186,24 @@ void PrepareRow(const Row& row, double min_seconds) {
 
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
+  // No colours: the console output is kept as the run's log.
+  CollectingReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       const auto id = g_ids.find(run.run_name.function_name);
-      if (run.error_occurred || id == g_ids.end()) {
+      // The aggregates (mean, median, stddev, cv) are not times of a run:
+      // the median is taken here from the repetitions themselves.
+      if (run.error_occurred || id == g_ids.end() || run.run_type != Run::RT_Iteration) {
         continue;
       }
       Cell& cell = g_cells[id->second];
       cell.timed = true;
-      cell.ns_per_iter = run.GetAdjustedRealTime() * 1e3;  // reported in microseconds
+      cell.ns_runs.push_back(run.GetAdjustedRealTime() * 1e3);  // reported in microseconds
       const auto bps = run.counters.find("bytes_per_second");
-      cell.bytes_per_second = bps != run.counters.end() ? double(bps->second) : 0;
+      cell.bps_runs.push_back(bps != run.counters.end() ? double(bps->second) : 0);
+      cell.ns_per_iter = Median(cell.ns_runs);
+      cell.bytes_per_second = Median(cell.bps_runs);
     }
   }
 };

@@ -10,7 +10,8 @@ set style histogram clustered gap 1
 set style fill solid 0.85 border -1
 set boxwidth 0.9
 set logscale y 10
-set yrange [0.01:1000]
+# from a tenth to the slowest peers (std::regex: over a thousand times)
+set yrange [0.1:5000]
 set grid ytics
 set ylabel "peer time / fennick time"
 set xtics rotate by -35 scale 0 font ",9"

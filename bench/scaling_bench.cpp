@@ -97,7 +97,10 @@ std::string Describe(const Measure& m) {
   char buffer[64];
   switch (m.status) {
     case Measure::kDone:
-      if (m.seconds < 1e-3) {
+      if (m.seconds < 1e-5) {
+        // two decimals: RE2's and the reverse searches' 0.1 us set ratios
+        std::snprintf(buffer, sizeof buffer, "%.2f us", m.seconds * 1e6);
+      } else if (m.seconds < 1e-3) {
         std::snprintf(buffer, sizeof buffer, "%.1f us", m.seconds * 1e6);
       } else {
         std::snprintf(buffer, sizeof buffer, "%.2f ms", m.seconds * 1e3);
