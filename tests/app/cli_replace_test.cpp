@@ -12,17 +12,6 @@
 
 namespace {
 
-std::string WriteFile(const TempFolder& folder, const std::string& name, const std::string& bytes) {
-  const std::string path = folder.Path() + "/" + name;
-  std::ofstream(path, std::ios::binary) << bytes;
-  return path;
-}
-
-Arguments With(Arguments arguments, const Arguments& more) {
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return arguments;
-}
-
 // ---- The replaced text -------------------------------------------------------------
 
 TEST(CliReplace, WholeText) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,20 @@ inline ProcessResult RunCliOn(const Arguments& arguments, const std::string& std
   ProcessInput input;
   input.bytes = stdin_bytes;
   return RunCli(arguments, input);
+}
+
+// A file of the given bytes in the folder; returns its path.
+inline std::string WriteFile(const TempFolder& folder, const std::string& name,
+                             const std::string& bytes) {
+  const std::string path = folder.Path() + "/" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// The arguments followed by more.
+inline Arguments With(Arguments arguments, const Arguments& more) {
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
 }
 
 struct CliRun {
