@@ -189,6 +189,30 @@ TEST(RunTail, TakesItsShapeOnly) {
   }
 }
 
+// From every offset of the text, plainly and with vectors, the shape's find
+// gives re_search's answer: found or not, and the same span.
+template <typename Run>
+void ExpectRunFindsAsSearch(const Run& run, const re_program* prog, const char* expr,
+                            const std::string& text) {
+  const auto bytes = Exact(text);
+  const auto size = static_cast<int32_t>(text.size());
+  for (int32_t from = 0; from <= size; ++from) {
+    re_span want{-1, -1};
+    const int matched = re_search(prog, bytes.get(), size, from, 1, &want, nullptr);
+    for (const bool vectors : {false, true}) {
+      std::size_t start = 0;
+      std::size_t end = 0;
+      const bool found = run.find(bytes.get(), text.size(), static_cast<std::size_t>(from), &start,
+                                  &end, vectors);
+      ASSERT_EQ(found, matched == 1) << expr << " in \"" << text << "\" from " << from;
+      if (found) {
+        EXPECT_EQ(static_cast<int32_t>(start), want.start) << expr << " in \"" << text << "\"";
+        EXPECT_EQ(static_cast<int32_t>(end), want.end) << expr << " in \"" << text << "\"";
+      }
+    }
+  }
+}
+
 // Tails inside runs, after runs too short, overlapping themselves, and a NUL
 // inside the text, from every offset, plainly and with vectors.
 TEST(RunTail, MatchesAsTheMatcherDoes) {
@@ -211,22 +235,9 @@ TEST(RunTail, MatchesAsTheMatcherDoes) {
       if (random() % 6 == 0 && !text.empty()) {
         text[random() % text.size()] = '\0';
       }
-      const auto bytes = Exact(text);
-      const auto size = static_cast<int32_t>(text.size());
-      for (int32_t from = 0; from <= size; ++from) {
-        re_span want{-1, -1};
-        const int matched = re_search(prog, bytes.get(), size, from, 1, &want, nullptr);
-        for (const bool vectors : {false, true}) {
-          std::size_t start = 0;
-          std::size_t end = 0;
-          const bool found = run.find(bytes.get(), text.size(), static_cast<std::size_t>(from),
-                                      &start, &end, vectors);
-          ASSERT_EQ(found, matched == 1) << expr << " in \"" << text << "\" from " << from;
-          if (found) {
-            EXPECT_EQ(static_cast<int32_t>(start), want.start) << expr << " in \"" << text << "\"";
-            EXPECT_EQ(static_cast<int32_t>(end), want.end) << expr << " in \"" << text << "\"";
-          }
-        }
+      ExpectRunFindsAsSearch(run, prog, expr, text);
+      if (::testing::Test::HasFatalFailure()) {
+        break;
       }
     }
     re_release(prog);
@@ -274,22 +285,9 @@ TEST(LoneRun, MatchesAsTheMatcherDoes) {
       if (random() % 5 == 0 && !text.empty()) {
         text[random() % text.size()] = '\0';
       }
-      const auto bytes = Exact(text);
-      const auto size = static_cast<int32_t>(text.size());
-      for (int32_t from = 0; from <= size; ++from) {
-        re_span want{-1, -1};
-        const int matched = re_search(prog, bytes.get(), size, from, 1, &want, nullptr);
-        for (const bool vectors : {false, true}) {
-          std::size_t start = 0;
-          std::size_t end = 0;
-          const bool found = run.find(bytes.get(), text.size(), static_cast<std::size_t>(from),
-                                      &start, &end, vectors);
-          ASSERT_EQ(found, matched == 1) << expr << " from " << from << " of " << size;
-          if (found) {
-            EXPECT_EQ(static_cast<int32_t>(start), want.start) << expr << " from " << from;
-            EXPECT_EQ(static_cast<int32_t>(end), want.end) << expr << " from " << from;
-          }
-        }
+      ExpectRunFindsAsSearch(run, prog, expr, text);
+      if (::testing::Test::HasFatalFailure()) {
+        break;
       }
     }
     re_release(prog);
